@@ -1,0 +1,119 @@
+#include "engine/CFilter.h"
+
+#include <cstring>
+
+#include "platform/CodePages.h"
+
+namespace {
+
+constexpr char kBlank = ' ';
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kCr = 0x0D;
+constexpr size_t kFieldReserve = 1024;
+
+}  // namespace
+
+CFilter::CFilter() {
+  std::memset(m_line, 0, sizeof(m_line));
+  m_field.reserve(kFieldReserve);
+}
+
+CFilter::~CFilter() = default;
+
+void CFilter::Init() {
+  // Each feed's counters and flags to their starting values, and each
+  // feed's matchers rebuilt with their patterns.
+  m_etxArmed = false;
+
+  m_lastTotal.clear();
+  ClearLine();
+}
+
+std::string CFilter::LineText() const {
+  return std::string(m_line, std::strlen(m_line));
+}
+
+bool CFilter::AddChar(unsigned char c, bool oemToAnsi) {
+  if (c == 0x00) return true;
+  if (c == kBel) {
+    ClearLine();
+    return true;
+  }
+  if (m_lineLength >= kLineSize) m_lineLength = 0;
+  m_line[m_lineLength] = static_cast<char>(c);
+  if (c != kLf && c != kCr) {
+    ++m_lineLength;
+    return false;
+  }
+  m_line[m_lineLength] = '\0';
+  if (m_lineLength == 0) return true;
+  if (oemToAnsi) OemToCharA(m_line, m_line);
+  TrimLine(false);
+  EmitLine(LineText());
+  ClearLine();
+  return true;
+}
+
+bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
+                           bool oemToAnsi, bool trim) {
+  if (m_lineLength >= kLineSize) m_lineLength = 0;
+  m_line[m_lineLength] = static_cast<char>(c);
+  if (c != terminator) {
+    ++m_lineLength;
+    return false;
+  }
+  m_line[m_lineLength] = '\0';
+  if (m_lineLength != 0) {
+    if (oemToAnsi) OemToCharA(m_line, m_line);
+    if (trim) TrimLine(true);
+    EmitLine(LineText());
+    ClearLine();
+  }
+  return true;
+}
+
+void CFilter::TrimLine(bool both) {
+  const size_t length = std::strlen(m_line);
+  size_t end = length;
+  while (end > 0 && m_line[end - 1] == kBlank) --end;
+  size_t begin = 0;
+  if (both) {
+    while (begin < end && m_line[begin] == kBlank) ++begin;
+  }
+  const size_t kept = end - begin;
+  if (begin > 0) std::memmove(m_line, m_line + begin, kept);
+  // The bytes after the kept text are cleared so the text ends there; bytes
+  // beyond the old text (a wrapped line) stay as they were.
+  std::memset(m_line + kept, 0, length - kept);
+  m_lineLength = static_cast<int>(kept);
+}
+
+void CFilter::EmitLine(std::string line) {
+  const std::string::size_type last = line.find_last_not_of(kBlank);
+  if (last != std::string::npos) line.erase(last + 1);
+  if (line.empty()) return;
+  if (m_dosToWindows) OemToCharBuffA(line.data(), line.data(), line.size());
+  OutputLine(line);
+}
+
+void CFilter::ClearLine() {
+  m_lineLength = 0;
+  std::memset(m_line, 0, kLineSize);
+}
+
+bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {
+  if (!matcher.Step(c)) return false;
+  m_lineLength -= matcher.Length();
+  if (m_lineLength < 0) m_lineLength = 0;
+  m_line[m_lineLength] = '\0';
+  return true;
+}
+
+void CFilter::FeedPlain(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], false);
+}
+
+void CFilter::FeedOemToAnsi(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], true);
+}

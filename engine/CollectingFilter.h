@@ -1,0 +1,33 @@
+// CollectingFilter is a CFilter that keeps what it outputs, in order, for
+// tests, benchmarks and the fuzz target: each line and each block becomes one
+// Output record.
+#ifndef POSBRIDGE_ENGINE_COLLECTINGFILTER_H_
+#define POSBRIDGE_ENGINE_COLLECTINGFILTER_H_
+
+#include <string>
+#include <vector>
+
+#include "engine/CFilter.h"
+
+class CollectingFilter : public CFilter {
+ public:
+  struct Output {
+    bool block;        // true for OutputText, false for OutputLine
+    std::string text;  // the bytes as lent by the engine
+
+    bool operator==(const Output&) const = default;
+  };
+
+  void OutputLine(const std::string& line) override;
+  void OutputText(const char* text, int length) override;
+
+  const std::vector<Output>& outputs() const { return outputs_; }
+  // The texts of the output lines alone, in order.
+  std::vector<std::string> Lines() const;
+  void ClearOutputs() { outputs_.clear(); }
+
+ private:
+  std::vector<Output> outputs_;
+};
+
+#endif  // POSBRIDGE_ENGINE_COLLECTINGFILTER_H_
