@@ -23,8 +23,29 @@ CFilter::~CFilter() = default;
 
 void CFilter::Init() {
   // Each feed's counters and flags to their starting values, and each
-  // feed's matchers rebuilt with their patterns.
+  // feed's matchers rebuilt with their patterns, a group of feeds at a time.
+
+  // Latvian feeds (2, 3).
+
+  // Collecting and armed feeds (4, 6, 8, 11).
+
+  // Scrambled record feed (12).
+
+  // Feeds built on AddChar (5, 7, 13, 20).
+
+  // Escape-filtered line feeds (14..19, 22).
+
+  // Switched and ETX-ended feeds (21, 24..27).
   m_etxArmed = false;
+
+  // Cash event-log feed (9).
+
+  // Line feeds with escape cutting (29..32, 35, 39).
+
+  // Section and bracket feeds (33, 34, 37, 40, 41, 45).
+
+  // Feeds with other line ends (42..44).
+
 
   m_lastTotal.clear();
   ClearLine();

@@ -98,7 +98,48 @@ class CFilter {
   void FeedPlain(const unsigned char* data, unsigned int count);
   void FeedOemToAnsi(const unsigned char* data, unsigned int count);
 
-  // Feeds of the register models are declared here, one per model.
+  // The feeds of the register models, one per model with a feed of its own.
+  void FeedPosType2(const unsigned char* data, unsigned int count);
+  void FeedPosType3(const unsigned char* data, unsigned int count);
+  void FeedPosType4(const unsigned char* data, unsigned int count);
+  void FeedPosType5(const unsigned char* data, unsigned int count);
+  void FeedPosType6(const unsigned char* data, unsigned int count);
+  void FeedPosType7(const unsigned char* data, unsigned int count);
+  void FeedPosType8(const unsigned char* data, unsigned int count);
+  void FeedPosType9(const unsigned char* data, unsigned int count);
+  void FeedPosType11(const unsigned char* data, unsigned int count);
+  void FeedPosType12(const unsigned char* data, unsigned int count);
+  void FeedPosType13(const unsigned char* data, unsigned int count);
+  void FeedPosType14(const unsigned char* data, unsigned int count);
+  void FeedPosType15(const unsigned char* data, unsigned int count);
+  void FeedPosType16(const unsigned char* data, unsigned int count);
+  void FeedPosType17(const unsigned char* data, unsigned int count);
+  void FeedPosType18(const unsigned char* data, unsigned int count);
+  void FeedPosType19(const unsigned char* data, unsigned int count);
+  void FeedPosType20(const unsigned char* data, unsigned int count);
+  void FeedPosType21(const unsigned char* data, unsigned int count);
+  void FeedPosType22(const unsigned char* data, unsigned int count);
+  void FeedPosType24(const unsigned char* data, unsigned int count);
+  void FeedPosType25(const unsigned char* data, unsigned int count);
+  void FeedPosType26(const unsigned char* data, unsigned int count);
+  void FeedPosType27(const unsigned char* data, unsigned int count);
+  void FeedPosType28(const unsigned char* data, unsigned int count);
+  void FeedPosType29(const unsigned char* data, unsigned int count);
+  void FeedPosType30(const unsigned char* data, unsigned int count);
+  void FeedPosType31(const unsigned char* data, unsigned int count);
+  void FeedPosType32(const unsigned char* data, unsigned int count);
+  void FeedPosType33(const unsigned char* data, unsigned int count);
+  void FeedPosType34(const unsigned char* data, unsigned int count);
+  void FeedPosType35(const unsigned char* data, unsigned int count);
+  void FeedPosType36(const unsigned char* data, unsigned int count);
+  void FeedPosType37(const unsigned char* data, unsigned int count);
+  void FeedPosType39(const unsigned char* data, unsigned int count);
+  void FeedPosType40(const unsigned char* data, unsigned int count);
+  void FeedPosType41(const unsigned char* data, unsigned int count);
+  void FeedPosType42(const unsigned char* data, unsigned int count);
+  void FeedPosType43(const unsigned char* data, unsigned int count);
+  void FeedPosType44(const unsigned char* data, unsigned int count);
+  void FeedPosType45(const unsigned char* data, unsigned int count);
 
   // ---- Members, in the order the engine lays them out ----
 
