@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/EventNameTable.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr size_t kFieldReserve = 1024;
 CFilter::CFilter() {
   std::memset(m_line, 0, sizeof(m_line));
   m_field.reserve(kFieldReserve);
+  for (const auto& row : EventNameTable::kRows) m_eventNames.emplace(row.code, row.name);
 }
 
 CFilter::~CFilter() = default;
@@ -34,7 +36,32 @@ void CFilter::Init() {
   // Escape-filtered line feeds (14..19, 22).
 
   // Switched and ETX-ended feeds (21, 24..27).
+  const auto text = [](CPatStr& matcher, const auto& bytes) {
+    matcher.Init(bytes, static_cast<int>(sizeof(bytes)) - 1);
+  };
+  m_pt21Start.SetHex("0x1B|0x45|0x01");
+  m_pt21EscE0.SetHex("0x1B|0x45|0x00");
+  m_pt21EscT.SetHex("0x1B|0x74|0x13");
+  m_pt21Collecting = 0;
+  m_pt24Collecting = true;
+  text(m_pt25Code1, "20600001039");
+  text(m_pt25Code2, "20600001037");
+  text(m_pt25Code3, "20600003040");
+  text(m_pt25Code4, "20600001011");
+  text(m_pt25Code5, "20600001038");
+  text(m_pt25Code6, "20600002005");
+  text(m_pt25Code7, "20600002037");
+  text(m_pt25Code8, "20600001040");
+  text(m_pt25Code9, "2060000303800825");
   m_etxArmed = false;
+  text(m_pt26Code21, "21");
+  text(m_pt26Code30, "30");
+  text(m_pt27EscBangParen, "\x1B!(");
+  text(m_pt27EscBang0, "\x1B!\0");
+  text(m_pt27EscP, "\x1Bp");
+  text(m_pt27EscV, "\x1Bv");
+  text(m_pt27Esc3Hash, "\x1B" "3#");
+  m_pt27Suppress = false;
 
   // Cash event-log feed (9).
 
