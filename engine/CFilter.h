@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -166,9 +165,6 @@ class CFilter {
   // Ends the stored line: NUL at the end, optional OEM-to-ANSI conversion,
   // trailing blanks trimmed, output unless empty, line cleared.
   void EndStoredLine(bool oemToAnsi);
-  // Steps `matchers` in order with c (StripMatch), stopping at the first
-  // that completes; returns it, or null.
-  CPatStr* StripFirstMatch(std::span<CPatStr* const> matchers, unsigned char c);
   // After a stored byte of the PosType 25 and 26 feeds: a matched code
   // clears the line and arms the ETX end; an ETX while armed ends the
   // record; any other byte is counted.

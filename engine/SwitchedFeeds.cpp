@@ -8,6 +8,7 @@
 //      ETX, in the OEM code page.
 //   27 HRK_printer: lines only while ESC p has not switched printing off,
 //      in the OEM code page.
+#include <span>
 #include <string>
 
 #include "engine/CFilter.h"
@@ -46,6 +47,16 @@ std::string RewriteSpanishAmounts(std::string s) {
   return s;
 }
 
+// Steps `matchers` in order with c, stopping at the first that completes;
+// returns it, or null. The later ones do not see c. Nothing is cut from the
+// line: the callers clear it on a match.
+const CPatStr* FirstMatch(std::span<CPatStr* const> matchers, unsigned char c) {
+  for (CPatStr* matcher : matchers) {
+    if (matcher->Step(c)) return matcher;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void CFilter::EndStoredLine(bool oemToAnsi) {
@@ -54,13 +65,6 @@ void CFilter::EndStoredLine(bool oemToAnsi) {
   TrimLine(false);
   if (m_lineLength != 0) EmitLine(std::string(m_line, static_cast<size_t>(m_lineLength)));
   ClearLine();
-}
-
-CPatStr* CFilter::StripFirstMatch(std::span<CPatStr* const> matchers, unsigned char c) {
-  for (CPatStr* matcher : matchers) {
-    if (StripMatch(*matcher, c)) return matcher;
-  }
-  return nullptr;
 }
 
 void CFilter::EndEtxRecordStep(unsigned char c, bool codeMatched) {
@@ -131,7 +135,7 @@ void CFilter::FeedPosType25(const unsigned char* data, unsigned int count) {
     const unsigned char c = data[i];
     if (c == kNul) continue;
     StoreByte(c);
-    EndEtxRecordStep(c, StripFirstMatch(codes, c) != nullptr);
+    EndEtxRecordStep(c, FirstMatch(codes, c) != nullptr);
   }
 }
 
@@ -155,7 +159,7 @@ void CFilter::FeedPosType27(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
     const unsigned char c = data[i];
     StoreByte(c);
-    if (const CPatStr* hit = StripFirstMatch(switches, c)) {
+    if (const CPatStr* hit = FirstMatch(switches, c)) {
       m_pt27Suppress = hit == &m_pt27EscP;
       ClearLine();
       continue;
