@@ -36,7 +36,9 @@ void CFilter::Init() {
   // Escape-filtered line feeds (14..19, 22).
 
   // Switched and ETX-ended feeds (21, 24..27).
-  const auto text = [](CPatStr& matcher, const auto& bytes) {
+  // Builds a matcher from the bytes of a string literal, NUL included
+  // where the literal spells one, its terminating NUL left out.
+  const auto literal = [](CPatStr& matcher, const auto& bytes) {
     matcher.Init(bytes, static_cast<int>(sizeof(bytes)) - 1);
   };
   m_pt21Start.SetHex("0x1B|0x45|0x01");
@@ -44,23 +46,23 @@ void CFilter::Init() {
   m_pt21EscT.SetHex("0x1B|0x74|0x13");
   m_pt21Collecting = 0;
   m_pt24Collecting = true;
-  text(m_pt25Code1, "20600001039");
-  text(m_pt25Code2, "20600001037");
-  text(m_pt25Code3, "20600003040");
-  text(m_pt25Code4, "20600001011");
-  text(m_pt25Code5, "20600001038");
-  text(m_pt25Code6, "20600002005");
-  text(m_pt25Code7, "20600002037");
-  text(m_pt25Code8, "20600001040");
-  text(m_pt25Code9, "2060000303800825");
+  literal(m_pt25Code1, "20600001039");
+  literal(m_pt25Code2, "20600001037");
+  literal(m_pt25Code3, "20600003040");
+  literal(m_pt25Code4, "20600001011");
+  literal(m_pt25Code5, "20600001038");
+  literal(m_pt25Code6, "20600002005");
+  literal(m_pt25Code7, "20600002037");
+  literal(m_pt25Code8, "20600001040");
+  literal(m_pt25Code9, "2060000303800825");
   m_etxArmed = false;
-  text(m_pt26Code21, "21");
-  text(m_pt26Code30, "30");
-  text(m_pt27EscBangParen, "\x1B!(");
-  text(m_pt27EscBang0, "\x1B!\0");
-  text(m_pt27EscP, "\x1Bp");
-  text(m_pt27EscV, "\x1Bv");
-  text(m_pt27Esc3Hash, "\x1B" "3#");
+  literal(m_pt26Code21, "21");
+  literal(m_pt26Code30, "30");
+  literal(m_pt27EscBangParen, "\x1B!(");
+  literal(m_pt27EscBang0, "\x1B!\0");
+  literal(m_pt27EscP, "\x1Bp");
+  literal(m_pt27EscV, "\x1Bv");
+  literal(m_pt27Esc3Hash, "\x1B" "3#");
   m_pt27Suppress = false;
 
   // Cash event-log feed (9).

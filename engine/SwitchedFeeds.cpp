@@ -38,8 +38,8 @@ constexpr size_t kPesetasIndent = 18;
 bool IsLineEnd(unsigned char c) { return c == kCr || c == kLf; }
 
 // Indents a "PTAS:" line by 18 blanks and writes the first currency sign as
-// "Eur". (The register's own code adds a blank when the sign ends the line;
-// EmitLine trims it, so it is left out here.)
+// "Eur". A sign at the very end would be followed by a blank that EmitLine
+// trims again, so none is added.
 std::string RewriteSpanishAmounts(std::string s) {
   if (s.starts_with(kPesetas)) s.insert(0, kPesetasIndent, ' ');
   const std::string::size_type sign = s.find(kCurrencySign);
