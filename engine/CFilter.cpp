@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/EventNameTable.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr size_t kFieldReserve = 1024;
 CFilter::CFilter() {
   std::memset(m_line, 0, sizeof(m_line));
   m_field.reserve(kFieldReserve);
+  for (const auto& row : EventNameTable::kRows) m_eventNames.emplace(row.code, row.name);
 }
 
 CFilter::~CFilter() = default;
@@ -34,7 +36,34 @@ void CFilter::Init() {
   // Escape-filtered line feeds (14..19, 22).
 
   // Switched and ETX-ended feeds (21, 24..27).
+  // Builds a matcher from the bytes of a string literal, NUL included
+  // where the literal spells one, its terminating NUL left out.
+  const auto literal = [](CPatStr& matcher, const auto& bytes) {
+    matcher.Init(bytes, static_cast<int>(sizeof(bytes)) - 1);
+  };
+  m_pt21Start.SetHex("0x1B|0x45|0x01");
+  m_pt21EscE0.SetHex("0x1B|0x45|0x00");
+  m_pt21EscT.SetHex("0x1B|0x74|0x13");
+  m_pt21Collecting = 0;
+  m_pt24Collecting = true;
+  literal(m_pt25Code1, "20600001039");
+  literal(m_pt25Code2, "20600001037");
+  literal(m_pt25Code3, "20600003040");
+  literal(m_pt25Code4, "20600001011");
+  literal(m_pt25Code5, "20600001038");
+  literal(m_pt25Code6, "20600002005");
+  literal(m_pt25Code7, "20600002037");
+  literal(m_pt25Code8, "20600001040");
+  literal(m_pt25Code9, "2060000303800825");
   m_etxArmed = false;
+  literal(m_pt26Code21, "21");
+  literal(m_pt26Code30, "30");
+  literal(m_pt27EscBangParen, "\x1B!(");
+  literal(m_pt27EscBang0, "\x1B!\0");
+  literal(m_pt27EscP, "\x1Bp");
+  literal(m_pt27EscV, "\x1Bv");
+  literal(m_pt27Esc3Hash, "\x1B" "3#");
+  m_pt27Suppress = false;
 
   // Cash event-log feed (9).
 

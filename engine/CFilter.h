@@ -153,6 +153,23 @@ class CFilter {
   void FeedPosType44(const unsigned char* data, unsigned int count);
   void FeedPosType45(const unsigned char* data, unsigned int count);
 
+  // Splits `record` at every `separator` into `fields` (emptied first); each
+  // field's bytes 0x94 become '"'. Uses m_field as its accumulator.
+  void SplitFields(const std::string& record, char separator,
+                   std::vector<std::string>& fields);
+  // Outputs the lines of one Cash event-log record, the text of m_line.
+  void OutputCashRecord(std::vector<std::string>& fields);
+
+  // Steps shared by the switched and ETX-ended feeds (21, 24..27), which
+  // store their bytes themselves.
+  // Ends the stored line: NUL at the end, optional OEM-to-ANSI conversion,
+  // trailing blanks trimmed, output unless empty, line cleared.
+  void EndStoredLine(bool oemToAnsi);
+  // After a stored byte of the PosType 25 and 26 feeds: a matched code
+  // clears the line and arms the ETX end; an ETX while armed ends the
+  // record; any other byte is counted.
+  void EndEtxRecordStep(unsigned char c, bool codeMatched);
+
   // ---- Members, in the order the engine lays them out ----
 
   char m_line[kLineSize + 1];
@@ -202,19 +219,45 @@ class CFilter {
   // PosType 29 feed members.
 
   // PosType 21 feed members.
+  CPatStr m_pt21Start;  // ESC E SOH: cut, collection on
+  CPatStr m_pt21EscE0;  // ESC E NUL: cut
+  CPatStr m_pt21EscT;   // ESC t 0x13: cut
+  int m_pt21Collecting = 0;  // 1 from ESC E SOH to the line end or a stop byte
 
   // PosType 22 feed members.
 
   // PosType 24 feed members.
+  bool m_pt24Collecting = false;  // false from ESC or FF to the next CR or LF
 
   // PosType 25 feed members.
+  // The code texts that clear the line and arm the ETX end.
+  CPatStr m_pt25Code1;
+  CPatStr m_pt25Code2;
+  CPatStr m_pt25Code3;
+  CPatStr m_pt25Code4;
+  CPatStr m_pt25Code5;
+  CPatStr m_pt25Code6;
+  CPatStr m_pt25Code7;
+  CPatStr m_pt25Code8;
+  CPatStr m_pt25Code9;
 
   // Flag shared by the PosType 25 and 26 feeds.
   bool m_etxArmed = false;
 
   // PosType 26 feed members.
+  // The code texts that clear the line and arm the ETX end.
+  CPatStr m_pt26Code21;
+  CPatStr m_pt26Code30;
 
   // PosType 27 feed members.
+  // The printer commands that switch printing on, or off (ESC p), and
+  // clear the line.
+  CPatStr m_pt27EscBangParen;
+  CPatStr m_pt27EscBang0;
+  CPatStr m_pt27EscP;
+  CPatStr m_pt27EscV;
+  CPatStr m_pt27Esc3Hash;
+  bool m_pt27Suppress = false;  // printing is off
 
   // The last total that the PosType 28 feed output.
   std::string m_lastTotal;
