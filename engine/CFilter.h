@@ -223,7 +223,15 @@ class CFilter {
   // Own storing with CR and LF as the line end: stores c and advances the
   // length, or at CR or LF ends the line instead (EndOwnLine). True when c
   // was stored as text.
-  bool StoreUntilEol(unsigned char c, bool oemToAnsi, LineTest keep);
+  bool StoreUntilEol(unsigned char c, bool oemToAnsi, LineTest keep) {
+    StoreByte(c);
+    if (c == '\r' || c == '\n') {
+      EndOwnLine(m_lineLength, oemToAnsi, keep);
+      return false;
+    }
+    ++m_lineLength;
+    return true;
+  }
   // Own storing without a line end: stores c and advances the length.
   void AppendByte(unsigned char c) {
     StoreByte(c);

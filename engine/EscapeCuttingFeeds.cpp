@@ -53,10 +53,11 @@ void CFilter::FeedPosType29(const unsigned char* data, unsigned int count) {
     const unsigned char c = data[i];
     if (c == kSoh || c == kDc1) continue;
     if (!StoreUntilEol(c, true, nullptr)) continue;
-    StripMatch(m_pt29EscBang, c);
-    StripMatch(m_pt29EscR, c);
-    StripMatch(m_pt29NulEsc, c);
-    StripMatch(m_pt29BangBang, c);
+    // Every matcher sees c, whatever the others did. StripMatch's steps,
+    // written out so that they inline into this per-byte loop.
+    for (CPatStr* m : {&m_pt29EscBang, &m_pt29EscR, &m_pt29NulEsc, &m_pt29BangBang}) {
+      if (m->Step(c)) CutLineEnd(m->Length());
+    }
   }
 }
 
@@ -115,8 +116,9 @@ void CFilter::FeedPosType35(const unsigned char* data, unsigned int count) {
     }
     if (m_pt35Skip) continue;
     if (AddChar(c, false)) continue;
+    // StripMatch with each of the other matchers, inline as for PosType 29.
     for (auto m = std::begin(m_pt35Matchers) + 1; m != std::end(m_pt35Matchers); ++m) {
-      StripMatch(*m, c);
+      if (m->Step(c)) CutLineEnd(m->Length());
     }
   }
 }

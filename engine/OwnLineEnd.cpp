@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/CFilter.h"
-#include "engine/ControlBytes.h"
 #include "platform/CodePages.h"
 
 void CFilter::EndOwnLine(int end, bool oemToAnsi, LineTest keep) {
@@ -16,16 +15,6 @@ void CFilter::EndOwnLine(int end, bool oemToAnsi, LineTest keep) {
   const bool output = keep ? keep(*this, text) : !text.empty();
   if (output) EmitLine(std::move(text));
   ClearLine();
-}
-
-bool CFilter::StoreUntilEol(unsigned char c, bool oemToAnsi, LineTest keep) {
-  StoreByte(c);
-  if (ctl::IsLineEnd(c)) {
-    EndOwnLine(m_lineLength, oemToAnsi, keep);
-    return false;
-  }
-  ++m_lineLength;
-  return true;
 }
 
 void CFilter::CutLineEnd(int n) {
