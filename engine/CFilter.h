@@ -257,7 +257,7 @@ class CFilter {
   bool m_pt33SkipToEol = false;  // bytes are dropped up to the next CR or LF
 
   // PosType 34 feed members.
-  CPatStr m_pt34Arm;          // ESC c 0 STX
+  CPatStr m_pt34Arm;         // ESC c 0 STX
   bool m_pt34Armed = false;  // the next line is let through
 
   // PosType 35 feed members.

@@ -2,6 +2,7 @@
 // them with VT, IBM Acmp (43) with CR or after 38 characters, DEBUG_POS (44)
 // cuts the stream into pieces of 80 bytes. They have no members of their
 // own: the pending text stays in the line between calls.
+#include <cstddef>
 #include <string>
 
 #include "engine/CFilter.h"
