@@ -68,8 +68,45 @@ void CFilter::Init() {
   // Cash event-log feed (9).
 
   // Line feeds with escape cutting (29..32, 35, 39).
+  m_pt29EscBang.SetHex("0x1b|0x21");
+  m_pt29EscR.SetHex("0x1b|0x72");
+  m_pt29NulEsc.SetHex("0x0|0x1b");
+  m_pt29BangBang.SetHex("0x21|0x21");
+  m_pt30GsV0.SetHex("0x1D|0x56|0x30");
+  m_pt31EscSkip = false;
+  m_pt31GsSkip = false;
+  m_pt31SkipCount = 0;
+  m_pt32EscAt.SetHex("0x1B|0x40");
+  static constexpr char kPt35DiscardMark[] = "00FFFF";
+  m_pt35Matchers[0].Init(kPt35DiscardMark, sizeof kPt35DiscardMark - 1);
+  m_pt35Matchers[1].SetHex("0x1B|0x21");
+  m_pt35Matchers[2].SetHex("0x1d|0x4c");
+  m_pt35Matchers[3].SetHex("0x1d|0x21");
+  m_pt35Matchers[4].SetHex("0x1b|0x45|0x31");
+  m_pt35Matchers[5].SetHex("0x1b|0x45|0x30");
+  m_pt35Skip = false;
+  m_pt39Matchers[0].SetHex("0x1B|0x33|0x50");
+  m_pt39Matchers[1].SetHex("0x1B|0x21|0x21");
+  m_pt39Matchers[2].SetHex("0x27|0x50");
+  static constexpr char kPt39DiscardMark[] = "A1C00";
+  m_pt39Matchers[3].Init(kPt39DiscardMark, sizeof kPt39DiscardMark - 1);
+  m_pt39Matchers[4].SetHex("0x1B|0x61");
 
   // Section and bracket feeds (33, 34, 37, 40, 41, 45).
+  m_pt33Skip[0].SetHex("0x0C|0x1B");
+  m_pt33Skip[1].SetHex("0x1B|0x5E");
+  m_pt33InSection = false;
+  m_pt33SkipToEol = false;
+  m_pt34Arm.SetHex("0x1B|0x63|0x30|0x2");
+  m_pt34Armed = false;
+  m_pt37Collecting = 0;
+  m_pt40Start.SetHex("0x1B|0x44");
+  m_pt40Marks = 0;
+  m_pt40End.SetHex("0x1B|0x21");
+  m_pt41Matchers[0].SetHex("0x1B|0x21");
+  m_pt41Matchers[1].SetHex("0x1B|0x64");
+  m_pt41Collecting = false;
+  m_pt45Armed = false;
 
   // Feeds with other line ends (42..44).
 

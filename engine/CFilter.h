@@ -217,6 +217,10 @@ class CFilter {
   // PosType 20 feed members.
 
   // PosType 29 feed members.
+  CPatStr m_pt29EscBang;   // ESC !
+  CPatStr m_pt29EscR;      // ESC r
+  CPatStr m_pt29NulEsc;    // NUL ESC
+  CPatStr m_pt29BangBang;  // ! !
 
   // PosType 21 feed members.
   CPatStr m_pt21Start;  // ESC E SOH: cut, collection on
@@ -262,19 +266,64 @@ class CFilter {
   // The last total that the PosType 28 feed output.
   std::string m_lastTotal;
 
+  // ---- Own storing: the steps of the feeds that store bytes themselves
+  // instead of going through AddChar (PosTypes 29..31, 33, 34, 37, 39..44).
+
+  // Decides on a finished, trimmed text whether the feed outputs it.
+  using LineTest = bool (*)(CFilter& filter, const std::string& text);
+
+  // Ends the line: a NUL at `end`, the text converted from OEM to ANSI in
+  // place when `oemToAnsi`, trailing blanks trimmed; the text is output when
+  // `keep` accepts it (any non-empty text when `keep` is null); then the line
+  // is cleared.
+  void EndOwnLine(int end, bool oemToAnsi, LineTest keep);
+  // Own storing with CR and LF as the line end: stores c and advances the
+  // length, or at CR or LF ends the line instead (EndOwnLine). True when c
+  // was stored as text.
+  bool StoreUntilEol(unsigned char c, bool oemToAnsi, LineTest keep) {
+    StoreByte(c);
+    if (c == '\r' || c == '\n') {
+      EndOwnLine(m_lineLength, oemToAnsi, keep);
+      return false;
+    }
+    ++m_lineLength;
+    return true;
+  }
+  // Own storing without a line end: stores c and advances the length.
+  void AppendByte(unsigned char c) {
+    StoreByte(c);
+    ++m_lineLength;
+  }
+  // Takes the last n stored bytes off the line (down to an empty line).
+  void CutLineEnd(int n);
+
   // PosType 30 feed members.
+  CPatStr m_pt30GsV0;  // GS V 0
 
   // PosType 31 feed members.
+  bool m_pt31EscSkip = false;  // the bytes after an ESC are being dropped
+  bool m_pt31GsSkip = false;   // the bytes after a GS are being dropped
+  int m_pt31SkipCount = 0;     // bytes dropped since the last ESC or GS
 
   // PosType 32 feed members.
+  CPatStr m_pt32EscAt;  // ESC @
 
   // PosType 33 feed members.
+  CPatStr m_pt33Skip[2];         // FF ESC, ESC ^: drop up to the line end
+  bool m_pt33InSection = false;  // inside the dropped sales-slip section
+  bool m_pt33SkipToEol = false;  // bytes are dropped up to the next CR or LF
 
   // PosType 34 feed members.
+  CPatStr m_pt34Arm;         // ESC c 0 STX
+  bool m_pt34Armed = false;  // the next line is let through
 
   // PosType 35 feed members.
+  CPatStr m_pt35Matchers[6];  // "00FFFF", then the sequences cut from lines
+  bool m_pt35Skip = false;    // the current line is being discarded
 
   // PosType 41 feed members.
+  CPatStr m_pt41Matchers[2];      // ESC ! starts a line, ESC d ends it
+  bool m_pt41Collecting = false;  // between start and end
 
   // Receipt totals of the fiscal packet decoder, kept across packets.
   ReceiptState m_receipt;
@@ -282,12 +331,18 @@ class CFilter {
   std::vector<unsigned char> m_frame;
 
   // PosType 37 feed members.
+  int m_pt37Collecting = 0;  // 1 between ETX and ACK, else 0
 
   // PosType 39 feed members.
+  CPatStr m_pt39Matchers[5];  // sequences that discard the pending line
 
   // PosType 40 feed members.
+  CPatStr m_pt40Start;  // ESC D
+  int m_pt40Marks = 0;  // bit value 1: start mark seen; 2: end mark seen
+  CPatStr m_pt40End;    // ESC !
 
   // PosType 45 feed members.
+  bool m_pt45Armed = false;  // a 'P' has been seen; collecting up to NUL
 
   // PosType 11 feed members.
 

@@ -1,0 +1,65 @@
+// The feeds whose lines do not end at CR or LF alone: Trevano10 (42) ends
+// them with VT, IBM Acmp (43) with CR or after 38 characters, DEBUG_POS (44)
+// cuts the stream into pieces of 80 bytes. They have no members of their
+// own: the pending text stays in the line between calls.
+#include <cstddef>
+#include <string>
+
+#include "engine/CFilter.h"
+#include "engine/ControlBytes.h"
+
+using namespace ctl;
+
+namespace {
+
+// The PosType 42 register sends 19-character status lines that are no part
+// of a receipt.
+constexpr size_t kPt42StatusLength = 19;
+
+constexpr int kPt43Width = 38;
+// PosType 43 stores its 'е' (0xA5) as 'ё' (0xF1) and its 0xD5 as a blank.
+constexpr unsigned char kPt43Ie = 0xA5;
+constexpr unsigned char kPt43Io = 0xF1;
+constexpr unsigned char kPt43Blanked = 0xD5;
+
+constexpr int kPt44Width = 80;
+
+bool KeepUnlessStatus(CFilter&, const std::string& text) {
+  return !text.empty() && text.size() != kPt42StatusLength;
+}
+
+}  // namespace
+
+void CFilter::FeedPosType42(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == kFf) continue;
+    if (c == kVt) {
+      EndOwnLine(m_lineLength, true, KeepUnlessStatus);
+      continue;
+    }
+    AppendByte(c);
+  }
+}
+
+void CFilter::FeedPosType43(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == kCr || m_lineLength == kPt43Width) {
+      EndOwnLine(m_lineLength, false, nullptr);
+      if (c == kCr) continue;
+    }
+    AppendByte(c == kPt43Ie ? kPt43Io : c == kPt43Blanked ? kBlank : c);
+  }
+}
+
+void CFilter::FeedPosType44(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == kNul) continue;
+    AppendByte(c);
+    if (m_lineLength != kPt44Width) continue;
+    EmitLine(LineText());
+    ClearLine();
+  }
+}

@@ -1,0 +1,155 @@
+// The section and bracket feeds: IBM Spanish (33), Wincor Nixdorf BEETLE MM
+// Spanish (34), Crystal UKM v3.2.3 (37), TEC-1595 (40), Wincor Nixdorf
+// BEETLE K (41) and P-Lumen (45). Their text counts only inside a receipt
+// section, after an arming sequence or between an opening and a closing
+// mark; that state lives in the feeds' own members, so it spans calls.
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "engine/CFilter.h"
+#include "engine/ControlBytes.h"
+
+using namespace ctl;
+
+namespace {
+
+// The PosType 33 register prints the customer's sales slip between these
+// marks; the whole section is dropped.
+constexpr char kPt33SectionOpen[] = "COMPROBANTE DE VENTA";
+constexpr char kPt33SectionClose[] = "FIRMA DEL CLIENTE";
+
+// The top and bottom box frames of the PosType 33 register, code page 437
+// box-drawing characters: a corner, 36 double lines, a corner.
+constexpr int kPt33FrameInner = 36;
+const std::string& Pt33TopFrame() {
+  static const std::string frame = "\xC9" + std::string(kPt33FrameInner, '\xCD') + "\xBB";
+  return frame;
+}
+const std::string& Pt33BottomFrame() {
+  static const std::string frame = "\xC8" + std::string(kPt33FrameInner, '\xCD') + "\xBC";
+  return frame;
+}
+
+// Bits of CFilter::m_pt40Marks.
+constexpr int kPt40StartSeen = 1;
+constexpr int kPt40EndSeen = 2;
+
+constexpr unsigned char kPt45Opening = 'P';
+
+}  // namespace
+
+void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
+  // Decides on a finished line and tracks the section: the lines that open
+  // and close it are not output either.
+  constexpr LineTest outsideSection = [](CFilter& f, const std::string& text) {
+    if (text.find(kPt33SectionOpen) != std::string::npos) f.m_pt33InSection = true;
+    const bool keep = !f.m_pt33InSection && !text.empty() && text != Pt33TopFrame() &&
+                      text != Pt33BottomFrame();
+    if (text.find(kPt33SectionClose) != std::string::npos) f.m_pt33InSection = false;
+    return keep;
+  };
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    // FF ESC or ESC ^ (the first that completes) drops the rest of the line;
+    // the sequence's first byte comes off the line if it was stored.
+    const auto completes = [c](CPatStr& m) { return m.Step(c); };
+    if (std::any_of(std::begin(m_pt33Skip), std::end(m_pt33Skip), completes)) {
+      if (!m_pt33SkipToEol) CutLineEnd(1);
+      m_pt33SkipToEol = true;
+      continue;
+    }
+    if (IsLineEnd(c)) m_pt33SkipToEol = false;
+    if (m_pt33SkipToEol || c == kCan) continue;
+    StoreUntilEol(c, false, outsideSection);
+  }
+}
+
+void CFilter::FeedPosType34(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (m_pt34Arm.Step(c)) {
+      // Armed already: the sequence's bytes before STX were stored; cut them.
+      if (m_pt34Armed) CutLineEnd(m_pt34Arm.Length() - 1);
+      m_pt34Armed = true;
+      continue;
+    }
+    if (!m_pt34Armed) continue;
+    if (!StoreUntilEol(c, false, nullptr)) m_pt34Armed = false;
+  }
+}
+
+void CFilter::FeedPosType37(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == kEtx) {
+      ClearLine();
+      m_pt37Collecting = 1;
+    } else if (c == kAck) {
+      if (m_lineLength != 0) {
+        m_line[m_lineLength] = '\0';
+        EmitLine(LineText());
+      }
+      m_pt37Collecting = 0;
+      ClearLine();
+    } else if (m_pt37Collecting == 1) {
+      AppendByte(c);
+    }
+  }
+}
+
+void CFilter::FeedPosType40(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == kNul || c == kTab || c == kLf) continue;
+    if (m_pt40Start.Step(c)) {
+      m_pt40Marks = kPt40StartSeen;
+      ClearLine();
+      continue;
+    }
+    if (m_pt40End.Step(c)) m_pt40Marks |= kPt40EndSeen;
+    StoreByte(c);
+    if (m_pt40Marks != (kPt40StartSeen | kPt40EndSeen)) {
+      ++m_lineLength;
+      continue;
+    }
+    // The text ends before the end mark's ESC, stored just before c.
+    EndOwnLine(std::max(m_lineLength - 1, 0), false, nullptr);
+    m_pt40Marks = 0;
+  }
+}
+
+void CFilter::FeedPosType41(const unsigned char* data, unsigned int count) {
+  CPatStr& start = m_pt41Matchers[0];
+  CPatStr& end = m_pt41Matchers[1];
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == kNul || c == kSoh || c == kTab) continue;
+    if (start.Step(c)) {
+      m_pt41Collecting = true;
+      ClearLine();
+      continue;
+    }
+    if (!m_pt41Collecting) continue;
+    if (end.Step(c)) {
+      // The text ends before the end mark's ESC. The end matcher can also
+      // complete on an empty line (its ESC was the start mark's), so the
+      // position never goes below 0.
+      EndOwnLine(std::max(m_lineLength - 1, 0), false, nullptr);
+      m_pt41Collecting = false;
+      continue;
+    }
+    AppendByte(c);
+  }
+}
+
+void CFilter::FeedPosType45(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (!m_pt45Armed) {
+      m_pt45Armed = c == kPt45Opening;
+      continue;
+    }
+    if (AddCharUntil(c, kNul, true, true)) m_pt45Armed = false;
+  }
+}
