@@ -147,22 +147,65 @@ class CFilter {
   int m_lineLength = 0;
 
   // PosType 8 feed members.
+  bool m_pt8SkipToEol = false;
+  bool m_pt8Started = false;
+  CPatStr m_pt8Skip;
+  CPatStr m_pt8EscBangBang;
+  CPatStr m_pt8EscBang1;
+  CPatStr m_pt8EscD;
+  CPatStr m_pt8EscStar;
 
   // PosType 7 feed members.
+  unsigned char m_pt7Previous = 0;
 
   // PosType 6 feed members.
+  CPatStr m_pt6Arm;
+  bool m_pt6Armed = false;
+  CPatStr m_pt6Start;
+  CPatStr m_pt6Stop;
+  bool m_pt6Collecting = false;
+  CPatStr m_pt6EscBang;
+  CPatStr m_pt6EscD;
+  // Puts the armed prefix before the trimmed pending line.
+  void PrefixPt6Line();
 
   // PosType 5 feed members.
+  CPatStr m_pt5EscV;
+  CPatStr m_pt5EscI;
+  CPatStr m_pt5EscBang;
+  CPatStr m_pt5EscPct1;
+  CPatStr m_pt5EscDollar;
+  CPatStr m_pt5EscStar;
+  CPatStr m_pt5Swemq;
+  bool m_pt5SkipToEol = false;
 
   // PosType 3 feed matchers.
+  CPatStr m_pt3Off;
+  CPatStr m_pt3On;
 
   // PosType 2 feed matchers.
+  CPatStr m_pt2Start;
+  CPatStr m_pt2EscD1;
+  CPatStr m_pt2EscD4;
+  CPatStr m_pt2EscM;
+  CPatStr m_pt2UserOn;
+  CPatStr m_pt2UserOff;
 
   // PosType 4 feed members.
+  int m_pt4TextMode = 0;
 
   // PosType 3 feed members.
+  int m_pt3Collecting = 0;
 
   // PosType 2 feed members.
+  int m_pt2Collecting = 0;
+  int m_pt2MapStart = 0;
+  int m_pt2MapEnd = 0;
+  // Ends a line that a feed stored itself, once the feed has put a NUL where
+  // the line ends: the text of m_line is converted from OEM to ANSI when
+  // asked and passed to EmitLine when m_lineLength is not 0; then the line
+  // is cleared (engine/OwnLineEnd.cpp).
+  void EndOwnLine(bool oemToAnsi);
 
   // Event code text to event name, for the PosType 9 feed.
   std::map<std::string, std::string> m_eventNames;
@@ -170,26 +213,61 @@ class CFilter {
   std::string m_field;
 
   // PosType 12 feed members.
+  bool m_pt12InRecord = false;
+  CPatStr m_pt12RecordStart;
+  CPatStr m_pt12RecordEnd;
 
   // PosType 13 feed members.
+  int m_pt13ColonCount = 0;
 
   // PosType 14 feed members.
+  CPatStr m_pt14EscBang;
+  CPatStr m_pt14EscI;
+  // The steps that the escape-filtered line feeds (PosTypes 14..19, 22)
+  // share; each passes the rules in which it differs
+  // (engine/EscapeFilteredFeeds.cpp).
+  struct EscapeFilterRules;
+  void FeedEscapeFiltered(const EscapeFilterRules& rules,
+                          const unsigned char* data, unsigned int count);
 
   // PosType 15 feed members.
+  CPatStr m_pt15EscBang;
+  CPatStr m_pt15EscU;
+  CPatStr m_pt15EscV;
+  CPatStr m_pt15EscI;
 
   // PosType 16 feed members.
+  CPatStr m_pt16EscBangParen;
+  CPatStr m_pt16EscBang1;
+  CPatStr m_pt16GsR1;
+  CPatStr m_pt16EscP;
+  CPatStr m_pt16EscR;
+  CPatStr m_pt16EscD;
+  CPatStr m_pt16GsV1;
 
   // PosType 18 feed members.
+  CPatStr m_pt18EscV;
+  CPatStr m_pt18EscBang;
+  CPatStr m_pt18EscE;
+  CPatStr m_pt18EscM;
+  CPatStr m_pt18EscR;
 
   // PosType 19 feed members.
+  CPatStr m_pt19EscC0;
+  CPatStr m_pt19EscBang;
+  CPatStr m_pt19GsB;
 
   // PosType 20 feed members.
+  unsigned char m_pt20Previous = 0;
 
   // PosType 29 feed members.
 
   // PosType 21 feed members.
 
   // PosType 22 feed members.
+  CPatStr m_pt22EscBang;
+  CPatStr m_pt22GsB;
+  CPatStr m_pt22EscR;
 
   // PosType 24 feed members.
 
@@ -233,6 +311,8 @@ class CFilter {
   // PosType 45 feed members.
 
   // PosType 11 feed members.
+  CPatStr m_pt11Marker;
+  int m_pt11Armed = 0;
 
  private:
   struct PosTypeRow {

@@ -1,0 +1,11 @@
+// The line end of the feeds that store their lines in m_line themselves.
+#include "engine/CFilter.h"
+#include "platform/CodePages.h"
+
+void CFilter::EndOwnLine(bool oemToAnsi) {
+  if (m_lineLength != 0) {
+    if (oemToAnsi) OemToCharA(m_line, m_line);
+    EmitLine(LineText());
+  }
+  ClearLine();
+}
