@@ -204,8 +204,11 @@ class CFilter {
   // Ends a line that a feed stored itself, once the feed has put a NUL where
   // the line ends: the text of m_line is converted from OEM to ANSI when
   // asked and passed to EmitLine when m_lineLength is not 0; then the line
-  // is cleared (engine/OwnLineEnd.cpp).
+  // is cleared (engine/OwnLine.cpp).
   void EndOwnLine(bool oemToAnsi);
+  // Stores c as the next byte of such a line; when `endsLine`, c is
+  // replaced by NUL and the line ends as above. True when it ended.
+  bool StoreOwnByte(unsigned char c, bool endsLine, bool oemToAnsi);
 
   // Event code text to event name, for the PosType 9 feed.
   std::map<std::string, std::string> m_eventNames;

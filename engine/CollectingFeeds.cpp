@@ -132,13 +132,7 @@ void CFilter::FeedPosType11(const unsigned char* data, unsigned int count) {
       m_pt11Armed = 1;
       continue;
     }
-    StoreByte(c);
-    if (IsLineEnd(c) && m_pt11Armed == 1) {
-      m_line[m_lineLength] = '\0';
-      EndOwnLine(true);
-      m_pt11Armed = 0;
-      continue;
-    }
-    ++m_lineLength;
+    // A line end while not armed is stored like any other byte.
+    if (StoreOwnByte(c, IsLineEnd(c) && m_pt11Armed == 1, true)) m_pt11Armed = 0;
   }
 }

@@ -25,15 +25,7 @@ constexpr unsigned char kPt3LastDropped = 0x85;
 void CFilter::FeedPosType2(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
     const unsigned char c = data[i];
-    if (c != 0 && m_pt2Collecting != 0) {
-      StoreByte(c);
-      if (IsLineEnd(c)) {
-        m_line[m_lineLength] = '\0';
-        EndOwnLine(false);
-      } else {
-        ++m_lineLength;
-      }
-    }
+    if (c != 0 && m_pt2Collecting != 0) StoreOwnByte(c, IsLineEnd(c), false);
     if (m_pt2UserOn.Step(c)) {
       // The next stored byte overwrites the cut sequence; no NUL needed.
       m_lineLength = std::max(m_lineLength - m_pt2UserOn.Length(), 0);
@@ -67,12 +59,6 @@ void CFilter::FeedPosType3(const unsigned char* data, unsigned int count) {
     if (m_pt3On.Step(c)) m_pt3Collecting = 1;
     if (c == 0 || m_pt3Collecting != 1) continue;
     if (c != ctl::kBlank && !IsLineEnd(c) && c <= kPt3LastDropped) continue;
-    StoreByte(static_cast<unsigned char>(MapWincorLatvianByte(c)));
-    if (IsLineEnd(c)) {
-      m_line[m_lineLength] = '\0';
-      EndOwnLine(false);
-    } else {
-      ++m_lineLength;
-    }
+    StoreOwnByte(static_cast<unsigned char>(MapWincorLatvianByte(c)), IsLineEnd(c), false);
   }
 }
