@@ -147,8 +147,8 @@ class CFilter {
   int m_lineLength = 0;
 
   // PosType 8 feed members.
-  bool m_pt8SkipToEol = false;
-  bool m_pt8Started = false;
+  bool m_pt8SkipToEol = false;  // drop up to the LF
+  bool m_pt8Started = false;    // a '$' opened the line
   CPatStr m_pt8Skip;
   CPatStr m_pt8EscBangBang;
   CPatStr m_pt8EscBang1;
@@ -156,16 +156,17 @@ class CFilter {
   CPatStr m_pt8EscStar;
 
   // PosType 7 feed members.
-  unsigned char m_pt7Previous = 0;
+  unsigned char m_pt7Previous = 0;  // the byte before the current one
 
   // PosType 6 feed members.
   CPatStr m_pt6Arm;
-  bool m_pt6Armed = false;
+  bool m_pt6Armed = false;  // the next line end gets the prefix
   CPatStr m_pt6Start;
   CPatStr m_pt6Stop;
-  bool m_pt6Collecting = false;
+  bool m_pt6Collecting = false;  // between start and stop
   CPatStr m_pt6EscBang;
   CPatStr m_pt6EscD;
+
   // Puts the armed prefix before the trimmed pending line.
   void PrefixPt6Line();
 
@@ -177,7 +178,7 @@ class CFilter {
   CPatStr m_pt5EscDollar;
   CPatStr m_pt5EscStar;
   CPatStr m_pt5Swemq;
-  bool m_pt5SkipToEol = false;
+  bool m_pt5SkipToEol = false;  // from CAN to the line end
 
   // PosType 3 feed matchers.
   CPatStr m_pt3Off;
@@ -192,15 +193,16 @@ class CFilter {
   CPatStr m_pt2UserOff;
 
   // PosType 4 feed members.
-  int m_pt4TextMode = 0;
+  int m_pt4TextMode = 0;  // 1 while bytes are stored
 
   // PosType 3 feed members.
-  int m_pt3Collecting = 0;
+  int m_pt3Collecting = 0;  // 1 while bytes are collected
 
   // PosType 2 feed members.
-  int m_pt2Collecting = 0;
-  int m_pt2MapStart = 0;
-  int m_pt2MapEnd = 0;
+  int m_pt2Collecting = 0;  // 1 while a line is collected
+  int m_pt2MapStart = 0;    // where the register's own letters begin
+  int m_pt2MapEnd = 0;      // and where they end
+
   // Ends a line that a feed stored itself, once the feed has put a NUL where
   // the line ends: the text of m_line is converted from OEM to ANSI when
   // asked and passed to EmitLine when m_lineLength is not 0; then the line
@@ -216,16 +218,17 @@ class CFilter {
   std::string m_field;
 
   // PosType 12 feed members.
-  bool m_pt12InRecord = false;
+  bool m_pt12InRecord = false;  // between record start and end
   CPatStr m_pt12RecordStart;
   CPatStr m_pt12RecordEnd;
 
   // PosType 13 feed members.
-  int m_pt13ColonCount = 0;
+  int m_pt13ColonCount = 0;  // ':' consumed in the record, at most 4
 
   // PosType 14 feed members.
   CPatStr m_pt14EscBang;
   CPatStr m_pt14EscI;
+
   // The steps that the escape-filtered line feeds (PosTypes 14..19, 22)
   // share; each passes the rules in which it differs
   // (engine/EscapeFilteredFeeds.cpp).
@@ -261,7 +264,7 @@ class CFilter {
   CPatStr m_pt19GsB;
 
   // PosType 20 feed members.
-  unsigned char m_pt20Previous = 0;
+  unsigned char m_pt20Previous = 0;  // the last byte AddChar appended
 
   // PosType 29 feed members.
 
@@ -315,7 +318,7 @@ class CFilter {
 
   // PosType 11 feed members.
   CPatStr m_pt11Marker;
-  int m_pt11Armed = 0;
+  int m_pt11Armed = 0;  // 1 from the marker to the next line end
 
  private:
   struct PosTypeRow {
