@@ -26,14 +26,81 @@ void CFilter::Init() {
   // feed's matchers rebuilt with their patterns, a group of feeds at a time.
 
   // Latvian feeds (2, 3).
+  m_pt2Start.Init("\x1B\x63\x30\x02", 4);
+  m_pt2EscD1.Init("\x1B\x64\x01", 3);
+  m_pt2EscD4.Init("\x1B\x64\x04", 3);
+  m_pt2EscM.Init("\x1B\x6D", 2);
+  m_pt2UserOn.Init("\x1B\x25\x01", 3);
+  m_pt2UserOff.Init("\x1B\x25\x00", 3);
+  m_pt2Collecting = 0;
+  m_pt2MapStart = 0;
+  m_pt2MapEnd = 0;
+  m_pt3Off.Init("\x1B\x3D\x02", 3);
+  m_pt3On.Init("\x1B\x3D\x01", 3);
+  m_pt3Collecting = 1;
 
   // Collecting and armed feeds (4, 6, 8, 11).
+  m_pt4TextMode = 1;
+  m_pt6Arm.Init("\x21\x23\x32", 3);
+  m_pt6Armed = false;
+  m_pt6Start.Init("\x2F\x03\x0A", 3);
+  m_pt6Stop.Init("\x1B\x64\x0A", 3);
+  m_pt6Collecting = false;
+  m_pt6EscBang.Init("\x1B\x21", 2);
+  m_pt6EscD.Init("\x1B\x64", 2);
+  m_pt8SkipToEol = false;
+  m_pt8Started = false;
+  m_pt8Skip.Init("\x1B\x63\x30\x01", 4);
+  m_pt8EscBangBang.Init("\x1B\x21\x21", 3);
+  m_pt8EscBang1.Init("\x1B\x21\x01", 3);
+  m_pt8EscD.Init("\x1B\x64", 2);
+  m_pt8EscStar.Init("\x1B\x2A\x0C\x03\x0C\x30\xC8", 7);
+  m_pt11Marker.Init("\x04\x04", 2);
+  m_pt11Armed = 0;
 
   // Scrambled record feed (12).
+  m_pt12InRecord = false;
+  m_pt12RecordStart.Init("\x1B\x1B", 2);
+  m_pt12RecordEnd.Init("\x0D\x0A", 2);
 
   // Feeds built on AddChar (5, 7, 13, 20).
+  m_pt5EscV.Init("\x1B\x76", 2);
+  m_pt5EscI.Init("\x1B\x69", 2);
+  m_pt5EscBang.Init("\x1B\x21", 2);
+  m_pt5EscPct1.Init("\x1B\x25\x01", 3);
+  m_pt5EscDollar.Init("\x1B\x24\x8F", 3);
+  m_pt5EscStar.Init("\x1B\x2A", 2);
+  m_pt5Swemq.Init("@SWEMQ", 6);
+  m_pt5SkipToEol = false;
+  m_pt7Previous = 0;
+  m_pt13ColonCount = 0;
+  m_pt20Previous = 0;
 
   // Escape-filtered line feeds (14..19, 22).
+  m_pt14EscBang.Init("\x1B\x21", 2);
+  m_pt14EscI.Init("\x1B\x69", 2);
+  m_pt15EscBang.Init("\x1B\x21", 2);
+  m_pt15EscU.Init("\x1B\x75", 2);
+  m_pt15EscV.Init("\x1B\x76", 2);
+  m_pt15EscI.Init("\x1B\x69", 2);
+  m_pt16EscBangParen.Init("\x1B\x21\x29", 3);
+  m_pt16EscBang1.Init("\x1B\x21\x01", 3);
+  m_pt16GsR1.Init("\x1D\x72\x31", 3);
+  m_pt16EscP.Init("\x1B\x70", 2);
+  m_pt16EscR.Init("\x1B\x72", 2);
+  m_pt16EscD.Init("\x1B\x64", 2);
+  m_pt16GsV1.Init("\x1D\x56\x31", 3);
+  m_pt18EscV.Init("\x1B\x76", 2);
+  m_pt18EscBang.Init("\x1B\x21", 2);
+  m_pt18EscE.Init("\x1B\x45", 2);
+  m_pt18EscM.Init("\x1B\x6D", 2);
+  m_pt18EscR.Init("\x1B\x72", 2);
+  m_pt19EscC0.Init("\x1B\x63\x30", 3);
+  m_pt19EscBang.Init("\x1B\x21", 2);
+  m_pt19GsB.Init("\x1D\x42", 2);
+  m_pt22EscBang.Init("\x1B\x21", 2);
+  m_pt22GsB.Init("\x1D\x42", 2);
+  m_pt22EscR.Init("\x1B\x72", 2);
 
   // Switched and ETX-ended feeds (21, 24..27).
   // Builds a matcher from the bytes of a string literal, NUL included

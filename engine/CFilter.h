@@ -178,22 +178,70 @@ class CFilter {
   int m_lineHigh = 0;
 
   // PosType 8 feed members.
+  bool m_pt8SkipToEol = false;  // drop up to the LF
+  bool m_pt8Started = false;    // a '$' opened the line
+  CPatStr m_pt8Skip;
+  CPatStr m_pt8EscBangBang;
+  CPatStr m_pt8EscBang1;
+  CPatStr m_pt8EscD;
+  CPatStr m_pt8EscStar;
 
   // PosType 7 feed members.
+  unsigned char m_pt7Previous = 0;  // the byte before the current one
 
   // PosType 6 feed members.
+  CPatStr m_pt6Arm;
+  bool m_pt6Armed = false;  // the next line end gets the prefix
+  CPatStr m_pt6Start;
+  CPatStr m_pt6Stop;
+  bool m_pt6Collecting = false;  // between start and stop
+  CPatStr m_pt6EscBang;
+  CPatStr m_pt6EscD;
+
+  // Puts the armed prefix before the trimmed pending line.
+  void PrefixPt6Line();
 
   // PosType 5 feed members.
+  CPatStr m_pt5EscV;
+  CPatStr m_pt5EscI;
+  CPatStr m_pt5EscBang;
+  CPatStr m_pt5EscPct1;
+  CPatStr m_pt5EscDollar;
+  CPatStr m_pt5EscStar;
+  CPatStr m_pt5Swemq;
+  bool m_pt5SkipToEol = false;  // from CAN to the line end
 
   // PosType 3 feed matchers.
+  CPatStr m_pt3Off;
+  CPatStr m_pt3On;
 
   // PosType 2 feed matchers.
+  CPatStr m_pt2Start;
+  CPatStr m_pt2EscD1;
+  CPatStr m_pt2EscD4;
+  CPatStr m_pt2EscM;
+  CPatStr m_pt2UserOn;
+  CPatStr m_pt2UserOff;
 
   // PosType 4 feed members.
+  int m_pt4TextMode = 0;  // 1 while bytes are stored
 
   // PosType 3 feed members.
+  int m_pt3Collecting = 0;  // 1 while bytes are collected
 
   // PosType 2 feed members.
+  int m_pt2Collecting = 0;  // 1 while a line is collected
+  int m_pt2MapStart = 0;    // where the register's own letters begin
+  int m_pt2MapEnd = 0;      // and where they end
+
+  // Ends a line that a feed stored itself, once the feed has put a NUL where
+  // the line ends: the text of m_line is converted from OEM to ANSI when
+  // asked and passed to EmitLine when m_lineLength is not 0; then the line
+  // is cleared (engine/OwnLine.cpp).
+  void EndOwnLine(bool oemToAnsi);
+  // Stores c as the next byte of such a line; when `endsLine`, c is
+  // replaced by NUL and the line ends as above. True when it ended.
+  bool StoreOwnByte(unsigned char c, bool endsLine, bool oemToAnsi);
 
   // Event code text to event name, for the PosType 9 feed.
   std::map<std::string, std::string> m_eventNames;
@@ -201,20 +249,53 @@ class CFilter {
   std::string m_field;
 
   // PosType 12 feed members.
+  bool m_pt12InRecord = false;  // between record start and end
+  CPatStr m_pt12RecordStart;
+  CPatStr m_pt12RecordEnd;
 
   // PosType 13 feed members.
+  int m_pt13ColonCount = 0;  // ':' consumed in the record, at most 4
 
   // PosType 14 feed members.
+  CPatStr m_pt14EscBang;
+  CPatStr m_pt14EscI;
+
+  // The steps that the escape-filtered line feeds (PosTypes 14..19, 22)
+  // share; each passes the rules in which it differs
+  // (engine/EscapeFilteredFeeds.cpp).
+  struct EscapeFilterRules;
+  void FeedEscapeFiltered(const EscapeFilterRules& rules,
+                          const unsigned char* data, unsigned int count);
 
   // PosType 15 feed members.
+  CPatStr m_pt15EscBang;
+  CPatStr m_pt15EscU;
+  CPatStr m_pt15EscV;
+  CPatStr m_pt15EscI;
 
   // PosType 16 feed members.
+  CPatStr m_pt16EscBangParen;
+  CPatStr m_pt16EscBang1;
+  CPatStr m_pt16GsR1;
+  CPatStr m_pt16EscP;
+  CPatStr m_pt16EscR;
+  CPatStr m_pt16EscD;
+  CPatStr m_pt16GsV1;
 
   // PosType 18 feed members.
+  CPatStr m_pt18EscV;
+  CPatStr m_pt18EscBang;
+  CPatStr m_pt18EscE;
+  CPatStr m_pt18EscM;
+  CPatStr m_pt18EscR;
 
   // PosType 19 feed members.
+  CPatStr m_pt19EscC0;
+  CPatStr m_pt19EscBang;
+  CPatStr m_pt19GsB;
 
   // PosType 20 feed members.
+  unsigned char m_pt20Previous = 0;  // the last byte AddChar appended
 
   // PosType 29 feed members.
   CPatStr m_pt29EscBang;   // ESC !
@@ -229,6 +310,9 @@ class CFilter {
   int m_pt21Collecting = 0;  // 1 from ESC E SOH to the line end or a stop byte
 
   // PosType 22 feed members.
+  CPatStr m_pt22EscBang;
+  CPatStr m_pt22GsB;
+  CPatStr m_pt22EscR;
 
   // PosType 24 feed members.
   bool m_pt24Collecting = false;  // false from ESC or FF to the next CR or LF
@@ -345,6 +429,8 @@ class CFilter {
   bool m_pt45Armed = false;  // a 'P' has been seen; collecting up to NUL
 
   // PosType 11 feed members.
+  CPatStr m_pt11Marker;
+  int m_pt11Armed = 0;  // 1 from the marker to the next line end
 
  private:
   // The bytes AddChar does not simply store: NUL, BEL, LF, CR.

@@ -1,0 +1,138 @@
+// The feeds that decide byte by byte whether the print stream is receipt
+// text at the moment: PosType 4 "Siemens Nixdorf Beetle MF(RUS)", 6
+// "POSitouch", 8 "Marketer ISM-3000" and 11 "Posmaster".
+#include <algorithm>
+#include <cstring>
+
+#include "engine/CFilter.h"
+#include "engine/ControlBytes.h"
+#include "engine/Pt8LetterTable.h"
+
+namespace {
+
+using ctl::IsLineEnd;
+
+// PosType 4 outputs at most this many bytes of a record.
+constexpr int kPt4MaxText = 39;
+// PosType 4 ends a record at '#' after an ESC.
+constexpr unsigned char kPt4Hash = '#';
+// PosType 6 puts this before the first line after its arming sequence.
+constexpr char kPt6Prefix[] = "PD>:";
+constexpr int kPt6PrefixLength = sizeof(kPt6Prefix) - 1;
+// PosType 8: text starts after '$'; the byte 0x88 is never stored.
+constexpr unsigned char kPt8Dollar = '$';
+constexpr unsigned char kPt8Dropped = 0x88;
+
+}  // namespace
+
+// PosType 4: an ESC drops everything up to the next record end (ETX, CR, LF,
+// or '#' after the ESC). A record is output converted from OEM to ANSI and
+// cut to its first 39 bytes.
+void CFilter::FeedPosType4(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == ctl::kEsc) {
+      m_pt4TextMode = 0;
+      continue;
+    }
+    if (c == ctl::kEtx || IsLineEnd(c) || (c == kPt4Hash && m_pt4TextMode == 0)) {
+      // The cut may come before the conversion: both keep byte positions.
+      m_line[kPt4MaxText] = '\0';
+      EndOwnLine(true);
+      m_pt4TextMode = 1;
+      continue;
+    }
+    if (m_pt4TextMode == 0) continue;
+    StoreByte(c);
+    ++m_lineLength;
+  }
+}
+
+// PosType 6 keeps the text between '/' ETX LF and ESC d LF. The sequence
+// ! # 2 arms a prefix "PD>:" for the next line end, which it also lets
+// through while not collecting. ESC ! and ESC d are cut.
+void CFilter::FeedPosType6(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (c == ctl::kNul) continue;
+    if (m_pt6Start.Step(c)) {
+      m_pt6Collecting = true;
+      continue;
+    }
+    if (m_pt6Stop.Step(c)) {
+      m_pt6Collecting = false;
+      continue;
+    }
+    if (m_pt6Arm.Step(c)) {
+      m_pt6Armed = true;
+      continue;
+    }
+    if (!m_pt6Armed && !m_pt6Collecting) continue;
+    if (m_pt6Armed && IsLineEnd(c)) PrefixPt6Line();
+    if (AddChar(c, false)) {
+      ClearLine();
+      m_pt6Armed = false;
+      continue;
+    }
+    StripMatch(m_pt6EscBang, c);
+    StripMatch(m_pt6EscD, c);
+  }
+}
+
+// Trims the pending line and, when text remains, puts "PD>:" before it. A
+// line too long to take the prefix keeps only as much of its text as fits
+// in the line buffer together with the line end that follows.
+void CFilter::PrefixPt6Line() {
+  TrimLine(false);
+  if (m_lineLength == 0) return;
+  const int kept = std::min(m_lineLength, kLineSize - kPt6PrefixLength - 1);
+  std::memmove(m_line + kPt6PrefixLength, m_line, static_cast<size_t>(kept));
+  std::memcpy(m_line, kPt6Prefix, kPt6PrefixLength);
+  m_lineLength = kPt6PrefixLength + kept;
+  m_line[m_lineLength] = '\0';
+}
+
+// PosType 8 keeps a line from its '$' to the LF; ESC c 0 SOH drops the rest
+// of the line. The register's Cyrillic capitals are recoded to Windows-1251
+// first, so the cut matchers see recoded bytes.
+void CFilter::FeedPosType8(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (m_pt8Skip.Step(c)) {
+      m_pt8SkipToEol = true;
+      continue;
+    }
+    if (c == kPt8Dollar) {
+      m_pt8Started = true;
+      continue;
+    }
+    const unsigned char b = MapPt8Letter(c);
+    if (b != ctl::kNul && m_pt8Started && !m_pt8SkipToEol && b != kPt8Dropped &&
+        !AddChar(b, false)) {
+      StripMatch(m_pt8EscBangBang, b);
+      StripMatch(m_pt8EscBang1, b);
+      StripMatch(m_pt8EscD, b);
+      StripMatch(m_pt8EscStar, b);
+    }
+    if (b == ctl::kLf) {
+      m_pt8SkipToEol = false;
+      m_pt8Started = false;
+    }
+  }
+}
+
+// PosType 11 outputs only the first line after each EOT EOT, converted from
+// OEM to ANSI; every other byte piles up in the line and is discarded at
+// the next marker.
+void CFilter::FeedPosType11(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    if (m_pt11Marker.Step(c)) {
+      m_lineLength = 0;
+      m_pt11Armed = 1;
+      continue;
+    }
+    // A line end while not armed is stored like any other byte.
+    if (StoreOwnByte(c, IsLineEnd(c) && m_pt11Armed == 1, true)) m_pt11Armed = 0;
+  }
+}

@@ -1,0 +1,31 @@
+// The feed of PosType 12 "POS Casio chinese", whose stream is a sequence of
+// scrambled records (engine/Pt12Record.h), one receipt line each.
+#include "engine/CFilter.h"
+#include "engine/ControlBytes.h"
+#include "engine/Pt12Record.h"
+
+// Every byte is stored; ESC ESC restarts the buffer with a new record, and
+// CR LF inside a record finishes it. A record whose length byte does not
+// match is dropped; either way the next record starts afresh. Bytes outside
+// records are never output.
+void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    StoreByte(c);
+    ++m_lineLength;
+    if (m_pt12RecordStart.Step(c)) {
+      m_pt12InRecord = true;
+      m_line[0] = static_cast<char>(ctl::kEsc);
+      m_line[1] = static_cast<char>(ctl::kEsc);
+      m_lineLength = 2;
+      continue;
+    }
+    if (!m_pt12RecordEnd.Step(c) || !m_pt12InRecord) continue;
+    const auto* record = reinterpret_cast<const unsigned char*>(m_line);
+    if (Pt12Record::LengthMatches(record, m_lineLength)) {
+      EmitLine(Pt12Record::PlainText(record, m_lineLength));
+    }
+    ClearLine();
+    m_pt12InRecord = false;
+  }
+}
