@@ -161,10 +161,7 @@ class CFilter {
   void OutputCashRecord(std::vector<std::string>& fields);
 
   // Steps shared by the switched and ETX-ended feeds (21, 24..27), which
-  // store their bytes themselves.
-  // Ends the stored line: NUL at the end, optional OEM-to-ANSI conversion,
-  // trailing blanks trimmed, output unless empty, line cleared.
-  void EndStoredLine(bool oemToAnsi);
+  // store their bytes themselves and end their lines with EndOwnLine.
   // After a stored byte of the PosType 25 and 26 feeds: a matched code
   // clears the line and arms the ETX end; an ETX while armed ends the
   // record; any other byte is counted.
@@ -237,10 +234,10 @@ class CFilter {
   // Ends a line that a feed stored itself, once the feed has put a NUL where
   // the line ends: the text of m_line is converted from OEM to ANSI when
   // asked and passed to EmitLine when m_lineLength is not 0; then the line
-  // is cleared (engine/OwnLine.cpp).
-  void EndOwnLine(bool oemToAnsi);
+  // is cleared, without trimming first (engine/OwnLine.cpp).
+  void EndOwnLineUntrimmed(bool oemToAnsi);
   // Stores c as the next byte of such a line; when `endsLine`, c is
-  // replaced by NUL and the line ends as above. True when it ended.
+  // replaced by NUL and the line ends as EndOwnLineUntrimmed. True when it ended.
   bool StoreOwnByte(unsigned char c, bool endsLine, bool oemToAnsi);
 
   // Event code text to event name, for the PosType 9 feed.

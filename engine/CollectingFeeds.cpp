@@ -38,7 +38,7 @@ void CFilter::FeedPosType4(const unsigned char* data, unsigned int count) {
     if (c == ctl::kEtx || IsLineEnd(c) || (c == kPt4Hash && m_pt4TextMode == 0)) {
       // The cut may come before the conversion: both keep byte positions.
       m_line[kPt4MaxText] = '\0';
-      EndOwnLine(true);
+      EndOwnLineUntrimmed(true);
       m_pt4TextMode = 1;
       continue;
     }

@@ -2,7 +2,7 @@
 #include "engine/CFilter.h"
 #include "platform/CodePages.h"
 
-void CFilter::EndOwnLine(bool oemToAnsi) {
+void CFilter::EndOwnLineUntrimmed(bool oemToAnsi) {
   if (m_lineLength != 0) {
     if (oemToAnsi) OemToCharA(m_line, m_line);
     EmitLine(LineText());
@@ -17,6 +17,6 @@ bool CFilter::StoreOwnByte(unsigned char c, bool endsLine, bool oemToAnsi) {
     return false;
   }
   m_line[m_lineLength] = '\0';
-  EndOwnLine(oemToAnsi);
+  EndOwnLineUntrimmed(oemToAnsi);
   return true;
 }

@@ -59,14 +59,6 @@ const CPatStr* FirstMatch(std::span<CPatStr* const> matchers, unsigned char c) {
 
 }  // namespace
 
-void CFilter::EndStoredLine(bool oemToAnsi) {
-  m_line[m_lineLength] = '\0';
-  if (oemToAnsi) OemToCharA(m_line, m_line);
-  TrimLine(false);
-  if (m_lineLength != 0) EmitLine(std::string(m_line, static_cast<size_t>(m_lineLength)));
-  ClearLine();
-}
-
 void CFilter::EndEtxRecordStep(unsigned char c, bool codeMatched) {
   if (codeMatched) {
     ClearLine();
@@ -74,7 +66,7 @@ void CFilter::EndEtxRecordStep(unsigned char c, bool codeMatched) {
     return;
   }
   if (c == kEtx && m_etxArmed) {
-    EndStoredLine(true);
+    EndOwnLine(m_lineLength, true, nullptr);
     m_etxArmed = false;
     return;
   }
@@ -120,7 +112,7 @@ void CFilter::FeedPosType24(const unsigned char* data, unsigned int count) {
     if (!m_pt24Collecting) continue;
     StoreByte(c);
     if (IsLineEnd(c)) {
-      EndStoredLine(false);
+      EndOwnLine(m_lineLength, false, nullptr);
     } else {
       ++m_lineLength;
     }
@@ -165,7 +157,7 @@ void CFilter::FeedPosType27(const unsigned char* data, unsigned int count) {
       continue;
     }
     if (IsLineEnd(c) && !m_pt27Suppress) {
-      EndStoredLine(true);
+      EndOwnLine(m_lineLength, true, nullptr);
       continue;
     }
     ++m_lineLength;
