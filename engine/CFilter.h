@@ -141,6 +141,10 @@ class CFilter {
   void FeedPosType44(const unsigned char* data, unsigned int count);
   void FeedPosType45(const unsigned char* data, unsigned int count);
 
+  // Decodes one fiscal-register frame (STX through the two characters after
+  // ETX) into TransactionBlock text; keeps the receipt state in m_receipt.
+  std::string DecodeFiskPacket(const char* packet, int length);
+
   // ---- Members, in the order the engine lays them out ----
 
   char m_line[kLineSize + 1];
