@@ -5,6 +5,8 @@
 #define POSBRIDGE_FISCAL_FISKPROBE_H_
 
 #include <iconv.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cstdio>
 #include <string>
@@ -66,6 +68,24 @@ class FiskProbe : public CollectingFilter {
   static std::string Ansi(std::u8string_view utf8) { return Convert(utf8, "CP1251"); }
   // UTF-8 text in code page 866 (the OEM text of the decoder's blocks).
   static std::string Oem(std::u8string_view utf8) { return Convert(utf8, "CP866"); }
+
+  // Whether libxml2 reads the Windows-1251 `block` as a well-formed
+  // document with the root TransactionBlock; the names of the root's child
+  // elements go to `children`.
+  static bool ParsesAsXml(const std::string& block, std::vector<std::string>* children) {
+    xmlDocPtr doc = xmlReadMemory(block.data(), static_cast<int>(block.size()), nullptr,
+                                  "windows-1251", XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                      XML_PARSE_NOWARNING);
+    if (doc == nullptr) return false;
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    const bool ok = root != nullptr &&
+                    std::string_view(reinterpret_cast<const char*>(root->name)) == "TransactionBlock";
+    for (const xmlNode* n = ok ? root->children : nullptr; n != nullptr; n = n->next) {
+      if (n->type == XML_ELEMENT_NODE) children->emplace_back(reinterpret_cast<const char*>(n->name));
+    }
+    xmlFreeDoc(doc);
+    return ok;
+  }
 
  private:
   static std::string Convert(std::u8string_view utf8, const char* to) {
