@@ -3,7 +3,9 @@
 // TransactionBlock text. The header is read by the fixed framing fields, the
 // rest by walking the command's row of FiskCommandTable; the receipt state
 // in m_receipt is the only thing kept from packet to packet.
+#include <istream>
 #include <span>
+#include <streambuf>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -31,6 +33,52 @@ constexpr int kHexBase = 16;
 constexpr int kDecimalBase = 10;
 // A DiscountType starting with it makes DiscountSumm a percentage.
 constexpr char kPercentSign = '%';
+
+// Room that most blocks fit in.
+constexpr size_t kBlockReserve = 512;
+
+// The packet stream reads the caller's bytes in place, and nothing beyond.
+class PacketBuffer : public std::streambuf {
+ public:
+  void Reset(const char* data, size_t size) {
+    char* begin = const_cast<char*>(data);  // the get area is only read
+    setg(begin, begin, begin + size);
+  }
+};
+
+// The packet and block streams of one packet. Setting up a stream costs
+// more than decoding a packet, so each thread keeps one pair and puts it
+// back into its starting state for every packet.
+class PacketStreams {
+ public:
+  static PacketStreams& ForThisThread() {
+    thread_local PacketStreams streams;
+    return streams;
+  }
+
+  // Ready to read `length` bytes at `packet` and to write a new block.
+  void Reset(const char* packet, size_t length) {
+    bytes_.Reset(packet, length);
+    in.clear();
+    std::string text;
+    text.reserve(kBlockReserve);
+    block.str(std::move(text));
+    block.clear();
+    block.flags(kDefaultFlags);
+    block.precision(kDefaultPrecision);
+  }
+
+  std::istream in{nullptr};
+  std::ostringstream block;
+
+ private:
+  static constexpr std::ios_base::fmtflags kDefaultFlags = std::ios_base::dec | std::ios_base::skipws;
+  static constexpr std::streamsize kDefaultPrecision = 6;
+
+  PacketStreams() { in.rdbuf(&bytes_); }
+
+  PacketBuffer bytes_;
+};
 
 // One data field of a row, held by value as its kind.
 using FieldSlot = std::variant<std::monostate, VRFiskNumber<>, VRFiskRandom<>, VRFiskDate<>,
@@ -161,9 +209,11 @@ void RunRow(const FiskCommand& row, std::istream& in, Field& silent, std::ostrea
 }  // namespace
 
 std::string CFilter::DecodeFiskPacket(const char* packet, int length) {
-  std::ostringstream block;
+  PacketStreams& streams = PacketStreams::ForThisThread();
+  streams.Reset(packet, length < 0 ? 0 : static_cast<size_t>(length));
+  std::istream& in = streams.in;
+  std::ostringstream& block = streams.block;
   block << kBlockStart;
-  std::istringstream in(std::string(packet, length < 0 ? 0 : static_cast<size_t>(length)));
 
   VRFiskId<> silent(nullptr);
   VRFiskPswd<> password(&block);

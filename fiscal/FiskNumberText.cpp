@@ -92,8 +92,17 @@ long ReadInteger(std::string_view text, int base) {
 }
 
 std::string FormatFixed(double value, int decimals) {
-  // The largest double has 309 integral digits.
-  std::string out(330 + static_cast<size_t>(decimals), '\0');
+  // The largest double has 309 integral digits; common widths need no
+  // allocation beyond the result.
+  constexpr int kMaxIntegral = 310;
+  constexpr int kShortDecimals = 64;
+  if (decimals <= kShortDecimals) {
+    char buffer[kMaxIntegral + 2 + kShortDecimals];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value,
+                                                 std::chars_format::fixed, decimals);
+    return std::string(buffer, r.ptr);
+  }
+  std::string out(kMaxIntegral + 2 + static_cast<size_t>(decimals), '\0');
   const std::to_chars_result r = std::to_chars(out.data(), out.data() + out.size(), value,
                                                std::chars_format::fixed, decimals);
   out.resize(static_cast<size_t>(r.ptr - out.data()));

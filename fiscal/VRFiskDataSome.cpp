@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "fiscal/FiskNumberText.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 // The element whose value is the command code, written in decimal.
 constexpr char kFunctionNumberTag[] = "FunctionNumber";
+constexpr int kHexBase = 16;
 // Room for a formatted date or time and its NUL.
 constexpr int kPairsBufferSize = 30;
 
@@ -19,16 +21,26 @@ auto VRFiskDataSome<CharT, Traits>::WriteElement(ostream_type& out, string_type 
                                                  int precision) const -> ostream_type& {
   if (!m_name.empty()) tag = m_name;
   // The text up to its first NUL: fixed-width fields keep their NUL fill.
-  const string_type text(m_value.c_str());
-  out << "  <" << tag << '>';
+  const std::basic_string_view<CharT, Traits> text(m_value.c_str());
+  // Straight into the stream's buffer: the block stream is in memory.
+  std::basic_streambuf<CharT, Traits>& sink = *out.rdbuf();
+  const auto put = [&sink](std::basic_string_view<CharT, Traits> piece) {
+    sink.sputn(piece.data(), static_cast<std::streamsize>(piece.size()));
+  };
+  put("  <");
+  put(tag);
+  put(">");
   if (tag == kFunctionNumberTag) {
-    out << std::to_string(ReadInteger(text, 16));
+    put(std::to_string(ReadInteger(text, kHexBase)));
   } else if (precision >= 0) {
-    out << FormatFixed(ReadDecimal(text), precision);
+    put(FormatFixed(ReadDecimal(text), precision));
   } else {
-    out << text;
+    put(text);
   }
-  return out << "</" << tag << ">\r\n";
+  put("</");
+  put(tag);
+  put(">\r\n");
+  return out;
 }
 
 template <class CharT, class Traits>
