@@ -167,6 +167,10 @@ class CFilter {
   // record; any other byte is counted.
   void EndEtxRecordStep(unsigned char c, bool codeMatched);
 
+  // Decodes one fiscal-register frame (STX through the two characters after
+  // ETX) into TransactionBlock text; keeps the receipt state in m_receipt.
+  std::string DecodeFiskPacket(const char* packet, int length);
+
   // ---- Members, in the order the engine lays them out ----
 
   char m_line[kLineSize + 1];

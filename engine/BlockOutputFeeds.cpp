@@ -1,0 +1,83 @@
+// The two feeds that output whole TransactionBlock texts instead of lines:
+// the running totals of PosType 28 and the fiscal-register frames of
+// PosType 36.
+#include <string>
+
+#include "engine/CFilter.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+// PosType 28: a total is seven characters followed by '$'; '=' clears.
+constexpr unsigned char kTotalEnd = '$';
+constexpr unsigned char kTotalClear = '=';
+constexpr int kTotalWidth = 7;
+constexpr char kTotalBlockHead[] =
+    "<TransactionBlock>\r\n"
+    "     <FunctionNumber>1</FunctionNumber>\r\n"
+    "     <total>";
+constexpr char kTotalBlockTail[] = "</total>\r\n</TransactionBlock>";
+
+// PosType 36: a frame runs from STX to the second byte after ETX.
+constexpr unsigned char kStx = 0x02;
+constexpr unsigned char kEtx = 0x03;
+constexpr size_t kChecksumLength = 2;
+// Pending bytes beyond this are dropped before the next call's bytes.
+constexpr size_t kMaxPendingFrameBytes = 10000;
+
+}  // namespace
+
+void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) {
+    const unsigned char c = data[i];
+    StoreByte(c);
+    if (c == kTotalClear) {
+      ClearLine();
+      continue;
+    }
+    if (c != kTotalEnd || m_lineLength != kTotalWidth) {
+      ++m_lineLength;
+      continue;
+    }
+    m_line[m_lineLength] = '\0';
+    TrimLine(true);
+    std::string value = LineText();
+    if (!value.empty() && value != m_lastTotal) {
+      const std::string block = kTotalBlockHead + value + kTotalBlockTail;
+      OutputText(block.c_str(), static_cast<int>(block.size()));
+      m_lastTotal = std::move(value);
+    }
+    ClearLine();
+  }
+}
+
+void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
+  if (m_frame.size() > kMaxPendingFrameBytes) m_frame.clear();
+  m_frame.insert(m_frame.end(), data, data + count);
+
+  // One pass over the pending bytes. After each decoded frame the scan goes
+  // on behind it with no start seen, exactly as if the frame and everything
+  // before it had been erased and the scan restarted; the erasing is done
+  // once, at the end.
+  size_t consumed = 0;
+  bool startSeen = false;
+  size_t start = 0;
+  for (size_t i = 0; i < m_frame.size(); ++i) {
+    if (m_frame[i] == kStx) {
+      startSeen = true;
+      start = i;
+      continue;
+    }
+    if (m_frame[i] != kEtx || !startSeen || m_frame.size() <= i + kChecksumLength) continue;
+    const size_t end = i + kChecksumLength + 1;
+    std::string text = DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + start),
+                                        static_cast<int>(end - start));
+    // The block is OEM text (the command names included); convert it once.
+    OemToCharBuffA(text.data(), text.data(), static_cast<unsigned long>(text.size()));
+    OutputText(text.c_str(), static_cast<int>(text.size()));
+    consumed = end;
+    startSeen = false;
+    i = end - 1;
+  }
+  m_frame.erase(m_frame.begin(), m_frame.begin() + static_cast<std::ptrdiff_t>(consumed));
+}

@@ -1,0 +1,106 @@
+// FiskProbe: a collecting filter for the fiscal tests, with the decoder and
+// the receipt state in reach, and the helpers that build register frames
+// and expected texts.
+#ifndef POSBRIDGE_FISCAL_FISKPROBE_H_
+#define POSBRIDGE_FISCAL_FISKPROBE_H_
+
+#include <iconv.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/CollectingFilter.h"
+
+class FiskProbe : public CollectingFilter {
+ public:
+  static constexpr PosType kFiscalModel = 36;
+
+  FiskProbe() { Init(); }
+  using CFilter::DecodeFiskPacket;
+  using CFilter::m_frame;
+  using CFilter::m_receipt;
+
+  std::string Decode(const std::string& frame) {
+    return DecodeFiskPacket(frame.data(), static_cast<int>(frame.size()));
+  }
+
+  void Feed(std::string_view bytes) {
+    Process(kFiscalModel, reinterpret_cast<const unsigned char*>(bytes.data()),
+            static_cast<unsigned int>(bytes.size()));
+  }
+
+  // The blocks output so far.
+  std::vector<std::string> Blocks() const {
+    std::vector<std::string> blocks;
+    for (const Output& out : outputs()) {
+      if (out.block) blocks.push_back(out.text);
+    }
+    return blocks;
+  }
+
+  // The checksum characters a register puts after ETX: the sum of the bytes
+  // after STX through ETX, as two hex digits. The decoder never checks it.
+  static std::string Checksum(std::string_view bodyAndEtx) {
+    unsigned sum = 0;
+    for (unsigned char c : bodyAndEtx) sum += c;
+    char hex[3];
+    std::snprintf(hex, sizeof(hex), "%02X", sum & 0xFF);
+    return hex;
+  }
+
+  // STX, body, ETX, checksum.
+  static std::string Frame(std::string_view body) {
+    const std::string tail = std::string(body) + "\x03";
+    return "\x02" + tail + Checksum(tail);
+  }
+
+  // The frame of command `code` (two hex characters) with password PONE,
+  // command id '1' and the data fields `data`.
+  static std::string Packet(std::string_view code, std::string_view data) {
+    return Frame("PONE1" + std::string(code) + std::string(data));
+  }
+
+  // UTF-8 text in Windows-1251 (the ANSI text of the feed's blocks).
+  static std::string Ansi(std::u8string_view utf8) { return Convert(utf8, "CP1251"); }
+  // UTF-8 text in code page 866 (the OEM text of the decoder's blocks).
+  static std::string Oem(std::u8string_view utf8) { return Convert(utf8, "CP866"); }
+
+  // Whether libxml2 reads the Windows-1251 `block` as a well-formed
+  // document with the root TransactionBlock; the names of the root's child
+  // elements go to `children`.
+  static bool ParsesAsXml(const std::string& block, std::vector<std::string>* children) {
+    xmlDocPtr doc = xmlReadMemory(block.data(), static_cast<int>(block.size()), nullptr,
+                                  "windows-1251", XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                      XML_PARSE_NOWARNING);
+    if (doc == nullptr) return false;
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    const bool ok = root != nullptr &&
+                    std::string_view(reinterpret_cast<const char*>(root->name)) == "TransactionBlock";
+    for (const xmlNode* n = ok ? root->children : nullptr; n != nullptr; n = n->next) {
+      if (n->type == XML_ELEMENT_NODE) children->emplace_back(reinterpret_cast<const char*>(n->name));
+    }
+    xmlFreeDoc(doc);
+    return ok;
+  }
+
+ private:
+  static std::string Convert(std::u8string_view utf8, const char* to) {
+    std::string in(utf8.begin(), utf8.end());
+    std::string out(in.size(), '\0');
+    iconv_t cd = iconv_open(to, "UTF-8");
+    char* src = in.data();
+    char* dst = out.data();
+    size_t srcLeft = in.size();
+    size_t dstLeft = out.size();
+    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+  }
+};
+
+#endif  // POSBRIDGE_FISCAL_FISKPROBE_H_
