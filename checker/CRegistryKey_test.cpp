@@ -1,14 +1,11 @@
 #include "checker/CRegistryKey.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 
-namespace {
+#include "platform/TempRegistryDir.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 constexpr char kKey[] = "SOFTWARE\\Velmar\\POS\\RULEBENCH";
 
@@ -21,18 +18,7 @@ bool KeyExists(HKEY root, const char* path) {
 
 class RegistryKeyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "registry_key_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, false);
-    unsetenv("POSBRIDGE_REGISTRY_DIR");
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  TempRegistryDir temp_;
 };
 
 TEST_F(RegistryKeyTest, MachineKeyIsPreferredAndCreatedFirst) {

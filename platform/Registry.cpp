@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -81,6 +82,26 @@ LONG JoinPath(const std::string& parent, LPCSTR sub, std::string& out) {
   }
 }
 
+// The open key behind hKey and the full path of its subkey sub.
+LONG ResolvePath(HKEY hKey, LPCSTR sub, HKEY__& parent, std::string& path) {
+  const std::optional<HKEY__> key = Resolve(hKey);
+  if (!key) return ERROR_INVALID_HANDLE;
+  parent = *key;
+  return JoinPath(parent.path, sub, path);
+}
+
+// The current content of the key behind hKey, which must have been opened
+// with the rights `need`. hive keeps found alive.
+LONG ReadKey(HKEY hKey, REGSAM need, std::shared_ptr<const RegistryHive>& hive,
+             const RegistryHive::Key*& found) {
+  const std::optional<HKEY__> key = Resolve(hKey);
+  if (!key) return ERROR_INVALID_HANDLE;
+  if ((key->access & need) == 0) return ERROR_ACCESS_DENIED;
+  hive = HiveStore::Get().Read(key->hive);
+  found = hive->Find(key->path);
+  return found == nullptr ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+}
+
 std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : name; }
 
 // Copies bytes into a caller's buffer with the Win32 size protocol.
@@ -122,11 +143,10 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
                    PHKEY phkResult) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  const std::optional<HKEY__> parent = Resolve(hKey);
-  if (!parent) return ERROR_INVALID_HANDLE;
+  HKEY__ parent{};
   std::string path;
-  if (LONG rc = JoinPath(parent->path, lpSubKey, path); rc != ERROR_SUCCESS) return rc;
-  return OpenExisting(*parent, path, samDesired, phkResult);
+  if (LONG rc = ResolvePath(hKey, lpSubKey, parent, path); rc != ERROR_SUCCESS) return rc;
+  return OpenExisting(parent, path, samDesired, phkResult);
 }
 
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
@@ -135,27 +155,26 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
                      LPDWORD lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  const std::optional<HKEY__> parent = Resolve(hKey);
-  if (!parent) return ERROR_INVALID_HANDLE;
+  HKEY__ parent{};
   std::string path;
-  if (LONG rc = JoinPath(parent->path, lpSubKey, path); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = ResolvePath(hKey, lpSubKey, parent, path); rc != ERROR_SUCCESS) return rc;
 
-  LONG rc = OpenExisting(*parent, path, samDesired, phkResult);
+  LONG rc = OpenExisting(parent, path, samDesired, phkResult);
   if (rc == ERROR_SUCCESS) {
     if (lpdwDisposition != nullptr) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
     return rc;
   }
   if (rc != ERROR_FILE_NOT_FOUND) return rc;
-  if ((parent->access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+  if ((parent.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
 
   bool created = false;
-  rc = HiveStore::Get().Modify(parent->hive, [&](RegistryHive& hive, bool& changed) {
-    if (hive.Find(parent->path) == nullptr) return ERROR_KEY_DELETED;
+  rc = HiveStore::Get().Modify(parent.hive, [&](RegistryHive& hive, bool& changed) {
+    if (hive.Find(parent.path) == nullptr) return ERROR_KEY_DELETED;
     created = changed = hive.Create(path);
     return ERROR_SUCCESS;
   });
   if (rc != ERROR_SUCCESS) return rc;
-  *phkResult = NewHandle(parent->hive, path, samDesired);
+  *phkResult = NewHandle(parent.hive, path, samDesired);
   if (lpdwDisposition != nullptr) {
     *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   }
@@ -174,12 +193,9 @@ LONG RegCloseKey(HKEY hKey) {
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
                       LPBYTE lpData, LPDWORD lpcbData) {
-  const std::optional<HKEY__> key = Resolve(hKey);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if ((key->access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  const auto hive = HiveStore::Get().Read(key->hive);
-  const RegistryHive::Key* found = hive->Find(key->path);
-  if (found == nullptr) return ERROR_KEY_DELETED;
+  std::shared_ptr<const RegistryHive> hive;
+  const RegistryHive::Key* found = nullptr;
+  if (LONG rc = ReadKey(hKey, KEY_QUERY_VALUE, hive, found); rc != ERROR_SUCCESS) return rc;
   const auto value = found->values.find(ValueName(lpValueName));
   if (value == found->values.end()) return ERROR_FILE_NOT_FOUND;
   if (lpType != nullptr) *lpType = value->second.type;
@@ -222,12 +238,11 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 }
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-  const std::optional<HKEY__> parent = Resolve(hKey);
-  if (!parent) return ERROR_INVALID_HANDLE;
+  HKEY__ parent{};
   std::string path;
-  if (LONG rc = JoinPath(parent->path, lpSubKey, path); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = ResolvePath(hKey, lpSubKey, parent, path); rc != ERROR_SUCCESS) return rc;
   if (path.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
-  return HiveStore::Get().Modify(parent->hive, [&](RegistryHive& hive, bool& changed) {
+  return HiveStore::Get().Modify(parent.hive, [&](RegistryHive& hive, bool& changed) {
     if (hive.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
     if (!hive.SubKeyNames(path).empty()) return ERROR_ACCESS_DENIED;
     hive.Erase(path);
@@ -237,12 +252,11 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 }
 
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
-  const std::optional<HKEY__> parent = Resolve(hKey);
-  if (!parent) return ERROR_INVALID_HANDLE;
+  HKEY__ parent{};
   std::string path;
-  if (LONG rc = JoinPath(parent->path, lpSubKey, path); rc != ERROR_SUCCESS) return rc;
-  const bool keep_key = lpSubKey == nullptr || path == parent->path;
-  return HiveStore::Get().Modify(parent->hive, [&](RegistryHive& hive, bool& changed) {
+  if (LONG rc = ResolvePath(hKey, lpSubKey, parent, path); rc != ERROR_SUCCESS) return rc;
+  const bool keep_key = lpSubKey == nullptr || path == parent.path;
+  return HiveStore::Get().Modify(parent.hive, [&](RegistryHive& hive, bool& changed) {
     if (hive.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
     if (keep_key || path.empty()) {
       hive.Clear(path);
@@ -257,12 +271,12 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
 LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
                    LPDWORD /*lpReserved*/, LPSTR lpClass, LPDWORD lpcchClass,
                    PFILETIME lpftLastWriteTime) {
-  const std::optional<HKEY__> key = Resolve(hKey);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if ((key->access & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
-  const auto hive = HiveStore::Get().Read(key->hive);
-  if (hive->Find(key->path) == nullptr) return ERROR_KEY_DELETED;
-  const std::vector<std::string> names = hive->SubKeyNames(key->path);
+  std::shared_ptr<const RegistryHive> hive;
+  const RegistryHive::Key* found = nullptr;
+  if (LONG rc = ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, hive, found); rc != ERROR_SUCCESS) {
+    return rc;
+  }
+  const std::vector<std::string> names = hive->SubKeyNames(found->path);
   if (dwIndex >= names.size()) return ERROR_NO_MORE_ITEMS;
   if (LONG rc = CopyName(names[dwIndex], lpName, lpcchName); rc != ERROR_SUCCESS) return rc;
   if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0) *lpClass = '\0';
@@ -273,12 +287,9 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
 
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                    LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  const std::optional<HKEY__> key = Resolve(hKey);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if ((key->access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  const auto hive = HiveStore::Get().Read(key->hive);
-  const RegistryHive::Key* found = hive->Find(key->path);
-  if (found == nullptr) return ERROR_KEY_DELETED;
+  std::shared_ptr<const RegistryHive> hive;
+  const RegistryHive::Key* found = nullptr;
+  if (LONG rc = ReadKey(hKey, KEY_QUERY_VALUE, hive, found); rc != ERROR_SUCCESS) return rc;
   if (dwIndex >= found->values.size()) return ERROR_NO_MORE_ITEMS;
   auto it = found->values.begin();
   std::advance(it, dwIndex);

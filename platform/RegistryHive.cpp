@@ -45,6 +45,18 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Reads 1 to 8 hex digits.
+std::optional<DWORD> ReadHexNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  DWORD n = 0;
+  for (char c : digits) {
+    const int d = HexDigit(c);
+    if (d < 0) return std::nullopt;
+    n = n * 16 + static_cast<DWORD>(d);
+  }
+  return n;
+}
+
 // Reads a quoted text starting at s[0] == '"'; advances s past the closing
 // quote. Nothing when the quote is not closed.
 std::optional<std::string> ReadQuoted(std::string_view& s) {
@@ -103,22 +115,13 @@ std::optional<RegistryHive::Value> ReadData(std::string_view s, std::string& err
     return v;
   }
   if (s.substr(0, 6) == "dword:") {
-    std::string_view digits = s.substr(6);
-    if (digits.empty() || digits.size() > 8) {
+    const std::optional<DWORD> n = ReadHexNumber(s.substr(6));
+    if (!n) {
       error = "dword value needs 1 to 8 hex digits";
       return std::nullopt;
     }
-    DWORD n = 0;
-    for (char c : digits) {
-      const int d = HexDigit(c);
-      if (d < 0) {
-        error = "dword value needs 1 to 8 hex digits";
-        return std::nullopt;
-      }
-      n = n * 16 + static_cast<DWORD>(d);
-    }
     v.type = REG_DWORD;
-    for (int i = 0; i < 4; ++i) v.data += static_cast<char>((n >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) v.data += static_cast<char>((*n >> (8 * i)) & 0xFF);
     return v;
   }
   std::string_view list;
@@ -127,20 +130,13 @@ std::optional<RegistryHive::Value> ReadData(std::string_view s, std::string& err
     list = s.substr(4);
   } else if (s.substr(0, 4) == "hex(") {
     const size_t close = s.find("):");
-    if (close == std::string_view::npos || close == 4 || close > 12) {
+    const std::optional<DWORD> type =
+        close == std::string_view::npos ? std::nullopt : ReadHexNumber(s.substr(4, close - 4));
+    if (!type) {
       error = "hex value type is not readable";
       return std::nullopt;
     }
-    DWORD type = 0;
-    for (char c : s.substr(4, close - 4)) {
-      const int d = HexDigit(c);
-      if (d < 0) {
-        error = "hex value type is not readable";
-        return std::nullopt;
-      }
-      type = type * 16 + static_cast<DWORD>(d);
-    }
-    v.type = type;
+    v.type = *type;
     list = s.substr(close + 2);
   } else if (s == "-") {
     error = "value deletion is not kept in a hive";

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/TempRegistryDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,17 +28,6 @@ std::string FileText(const fs::path& path) {
 // Points the registry at a fresh temporary folder for each test.
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "registry_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, false);
-    unsetenv("POSBRIDGE_REGISTRY_DIR");
-    fs::remove_all(dir_);
-  }
 
   HKEY CreateKey(HKEY root, const char* path) {
     HKEY key = nullptr;
@@ -59,7 +50,8 @@ class RegistryTest : public ::testing::Test {
     return data;
   }
 
-  fs::path dir_;
+  TempRegistryDir temp_;
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
@@ -312,20 +304,22 @@ TEST_F(RegistryTest, BadHandlesAndNamesAreRefused) {
 }
 
 TEST(RegistryDefaults, UserHiveLivesUnderXdgConfigHome) {
+  TempRegistryDir temp;
   unsetenv("POSBRIDGE_REGISTRY_DIR");
-  std::string pattern = (fs::temp_directory_path() / "registry_xdg.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old != nullptr ? old : "";
-  setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
   HKEY key = nullptr;
   EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                             nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  EXPECT_TRUE(fs::exists(fs::path(pattern) / "posbridge" / "HKEY_CURRENT_USER.reg"));
-  if (old != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  fs::remove_all(pattern);
+  EXPECT_TRUE(fs::exists(temp.path() / "posbridge" / "HKEY_CURRENT_USER.reg"));
+  if (old != nullptr) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 }  // namespace

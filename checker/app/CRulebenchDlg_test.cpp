@@ -1,7 +1,6 @@
 #include "checker/app/CRulebenchDlg.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +17,7 @@
 
 #include "checker/app/Resource.h"
 #include "platform/Registry.h"
+#include "platform/TempRegistryDir.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.
@@ -44,19 +44,9 @@ class RulebenchDlgTest : public ::testing::Test {
     (void)app;
   }
 
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "rulebench_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
-  }
   void TearDown() override {
     ResultList::SetMain(nullptr);
     dlg_.reset();
-    platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, false);
-    platform::SetHiveReadOnly(HKEY_CURRENT_USER, false);
-    unsetenv("POSBRIDGE_REGISTRY_DIR");
-    fs::remove_all(dir_);
   }
 
   // Opens the dialog as the application's main window, as the program does.
@@ -95,7 +85,8 @@ class RulebenchDlgTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  TempRegistryDir temp_;
+  const fs::path& dir_ = temp_.path();
   std::unique_ptr<CRulebenchDlg> dlg_;
   QPlainTextEdit* templates_ = nullptr;
   QPlainTextEdit* data_ = nullptr;
