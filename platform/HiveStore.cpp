@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -131,11 +132,21 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
+    const int error = errno;
     if (fd >= 0) close(fd);
-    if (!entry.content || entry.exists || entry.path != path) {
+    const bool missing = error == ENOENT || stat(path.c_str(), &st) != 0;
+    if (!entry.content || entry.exists != !missing || entry.path != path) {
       entry = Cached{};
       entry.path = path;
       entry.content = std::make_shared<RegistryHive>(RootName(hive));
+      if (!missing) {
+        // A hive we may not read is treated as damaged: kept, never lost.
+        std::fprintf(stderr, "registry: %s: cannot be read: %s\n", path.c_str(),
+                     std::strerror(error));
+        entry.exists = true;
+        entry.damaged = true;
+        entry.mode = static_cast<mode_t>(st.st_mode & 07777);
+      }
     }
     return entry;
   }
