@@ -193,6 +193,7 @@ TEST_F(RulebenchDlgTest, AboutBoxFromTheContextMenuCommand) {
     QWidget* about = QApplication::activeModalWidget();
     ASSERT_NE(about, nullptr);
     title = about->windowTitle();
+    about->grab().save(QStringLiteral(RULEBENCH_ARTIFACT_DIR "/rulebench_about.png"));
     for (const QLabel* label : about->findChildren<QLabel*>()) {
       if (!label->text().isEmpty()) lines << label->text();
     }
