@@ -1,0 +1,14 @@
+// Rulebench: tries receipt templates on sample receipt lines.
+#include <QApplication>
+
+#include "checker/app/CRulebenchApp.h"
+#include "checker/app/Resource.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Rulebench"));
+  QApplication::setApplicationVersion(QString::fromLatin1(kRulebenchVersion));
+  CRulebenchApp theApp;
+  theApp.InitInstance();
+  return 0;
+}
