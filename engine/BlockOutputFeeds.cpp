@@ -1,7 +1,9 @@
 // The two feeds that output whole TransactionBlock texts instead of lines:
 // the running totals of PosType 28 and the fiscal-register frames of
 // PosType 36.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/CFilter.h"
 #include "platform/CodePages.h"
@@ -58,8 +60,16 @@ void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
   // One pass over the pending bytes. After each decoded frame the scan goes
   // on behind it with no start seen, exactly as if the frame and everything
   // before it had been erased and the scan restarted; the erasing is done
-  // once, at the end.
+  // once, on the way out, so frames already output are gone even when the
+  // host's OutputText throws.
   size_t consumed = 0;
+  struct EraseConsumed {
+    std::vector<unsigned char>& frame;
+    const size_t& consumed;
+    ~EraseConsumed() {
+      frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(consumed));
+    }
+  } eraseConsumed{m_frame, consumed};
   bool startSeen = false;
   size_t start = 0;
   for (size_t i = 0; i < m_frame.size(); ++i) {
@@ -79,5 +89,4 @@ void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
     startSeen = false;
     i = end - 1;
   }
-  m_frame.erase(m_frame.begin(), m_frame.begin() + static_cast<std::ptrdiff_t>(consumed));
 }

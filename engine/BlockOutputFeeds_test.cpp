@@ -2,6 +2,7 @@
 // frames cut from the stream (PosType 36).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,25 @@ TEST(FiscalFrames, BlockIsConvertedFromOemToAnsi) {
   f.Feed(kFiscal, "\x02\x8F\xE0\xA8\xA2" "101\x03" "AB");  // password "Прив" in 866
   ASSERT_EQ(f.Blocks().size(), 1u);
   EXPECT_NE(f.Blocks()[0].find("<Password>\xCF\xF0\xE8\xE2</Password>"), std::string::npos);
+}
+
+// A host whose block output fails on the second block.
+class FailingHost : public BlockFilter {
+ public:
+  void OutputText(const char* text, int length) override {
+    BlockFilter::OutputText(text, length);
+    if (outputs().size() == 2) throw std::runtime_error("host failed");
+  }
+};
+
+TEST(FiscalFrames, FramesOutputBeforeAHostFailureAreGone) {
+  FailingHost f;
+  EXPECT_THROW(f.Feed(kFiscal, Frame('1') + Frame('2')), std::runtime_error);
+  // The first frame left with its block; the second was not yet erased
+  // when its output failed, so it is decoded again.
+  f.Feed(kFiscal, "");
+  EXPECT_EQ(f.Blocks(), (Blocks{FrameBlock('1'), FrameBlock('2'), FrameBlock('2')}));
+  EXPECT_TRUE(f.m_frame.empty());
 }
 
 TEST(FiscalFrames, PendingFrameSurvivesInit) {
