@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"EscBangCut", 6, {kPt6Start + "A\x1B!B\0\r"_b}, {"AB"}},
         // The armed prefix goes to the next line end, collecting or not.
         FeedCase{"ArmedPrefix", 6, {"!#2Total 5\rMore\r"}, {"PD>:Total 5"}},
+        // The prefixed text leaves nothing behind in the line buffer.
+        FeedCase{"ArmedTwice", 6, {"!#2AB\r!#2XYZ\r"}, {"PD>:AB", "PD>:XYZ"}},
         FeedCase{"BlankLineDisarms", 6, {"!#2   \rX\r"}, {}},
         FeedCase{"BelDisarms", 6, {"!#2AB\aCD\r"}, {}},
         // While collecting, the first bytes of the arming sequence stay in

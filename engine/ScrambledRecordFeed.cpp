@@ -1,5 +1,7 @@
 // The feed of PosType 12 "POS Casio chinese", whose stream is a sequence of
 // scrambled records (engine/Pt12Record.h), one receipt line each.
+#include <algorithm>
+
 #include "engine/CFilter.h"
 #include "engine/ControlBytes.h"
 #include "engine/Pt12Record.h"
@@ -18,6 +20,9 @@ void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
       m_line[0] = static_cast<char>(ctl::kEsc);
       m_line[1] = static_cast<char>(ctl::kEsc);
       m_lineLength = 2;
+      // The first ESC may have come before a ClearLine (an Init between
+      // streams); ClearLine must still reach the second.
+      m_lineHigh = std::max(m_lineHigh, m_lineLength);
       continue;
     }
     if (!m_pt12RecordEnd.Step(c) || !m_pt12InRecord) continue;

@@ -39,6 +39,23 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"RecordAcrossInit", 12, {kAbc.substr(0, 7), kAbc.substr(7)}, {}}),
     FeedCaseName);
 
+// A record start completed by the first byte of a stream (its first ESC
+// came at the end of the stream before) leaves nothing behind that a later
+// Init fails to clear.
+TEST(ScrambledRecordFeedBuffer, StartAcrossInitLeavesNoStaleByte) {
+  CollectingFilter filter;
+  const unsigned char esc = 0x1B;
+  const unsigned char text[] = {'A', 0x03};
+  filter.Init();
+  filter.Process(12, &esc, 1);
+  filter.Init();
+  filter.Process(12, &esc, 1);
+  filter.Init();
+  EXPECT_TRUE(filter.BufferConsistent());
+  filter.Process(4, text, sizeof text);
+  EXPECT_EQ(filter.Lines(), std::vector<std::string>{"A"});
+}
+
 TEST(Pt12Record, KeySignExtendsTheKeyBytes) {
   EXPECT_EQ(Pt12Record::Key(0, 0, 0), 0);
   EXPECT_EQ(Pt12Record::Key(-128, 1, 0) & 0xFF, 0xFD);
