@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "engine/CFilter.h"
+#include "engine/ControlBytes.h"
 #include "platform/CodePages.h"
 
 namespace {
 
-constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kCr = 0x0D;
 constexpr char kSeparator = ';';
 // The Windows-1251 closing quotation mark, read as a plain double quote.
 constexpr char kClosingQuote = '\x94';
@@ -181,7 +180,7 @@ void CFilter::FeedPosType9(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
     const unsigned char c = data[i];
     StoreByte(c);
-    if (c != kCr && c != kLf) {
+    if (!ctl::IsLineEnd(c)) {
       ++m_lineLength;
       continue;
     }

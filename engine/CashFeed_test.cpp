@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/CollectingFilter.h"
+#include "engine/FeedCase.h"
 
 namespace {
 
@@ -106,15 +106,6 @@ class CashFilter : public CollectingFilter {
   CashFilter() { Init(); }
   using CFilter::SplitFields;
   using CFilter::m_eventNames;
-
-  std::vector<std::string> Decode(const std::string& input, size_t chunk) {
-    const auto* data = reinterpret_cast<const unsigned char*>(input.data());
-    for (size_t pos = 0; pos < input.size(); pos += chunk) {
-      const size_t n = std::min(chunk, input.size() - pos);
-      Process(kCash, data + pos, static_cast<unsigned int>(n));
-    }
-    return Lines();
-  }
 };
 
 TEST(EventNameTable, ConstructorLoadsEveryName) {
@@ -124,123 +115,114 @@ TEST(EventNameTable, ConstructorLoadsEveryName) {
   EXPECT_EQ(f.m_eventNames, expected);
 }
 
-struct CashCase {
-  const char* name;
-  std::string input;
-  Lines lines;
-};
+class CashRecords : public ::testing::TestWithParam<FeedCase> {};
 
-void PrintTo(const CashCase& c, std::ostream* os) { *os << c.name; }
-
-class CashRecords : public ::testing::TestWithParam<CashCase> {};
-
-TEST_P(CashRecords, OutputsLines) {
-  const CashCase& c = GetParam();
-  EXPECT_EQ(CashFilter().Decode(c.input, c.input.size() + 1), c.lines);
-  EXPECT_EQ(CashFilter().Decode(c.input, 1), c.lines) << "one byte per call";
-}
+TEST_P(CashRecords, OutputsLines) { ExpectFeedCase(GetParam()); }
 
 const std::string kIvanov = "Иванов";
 
 INSTANTIATE_TEST_SUITE_P(
     Events, CashRecords,
     ::testing::Values(
-        CashCase{"StartOfAuthorisation", ";1000\r\n", {Name("1000")}},
-        CashCase{"DocumentNumberAndCashierBeforeName", Rec({{1, "2000"}, {8, Win(kIvanov)}, {11, "42"}}),
+        FeedCase{"StartOfAuthorisation", kCash, {";1000\r\n"}, {Name("1000")}},
+        FeedCase{"DocumentNumberAndCashierBeforeName", kCash,
+                 {Rec({{1, "2000"}, {8, Win(kIvanov)}, {11, "42"}})},
                  {Win("Документ №:42"), Win("Кассир : Иванов"), Name("2000")}},
-        CashCase{"LoginWithTwoFields", ";1001\r", {Name("1001"), Win("Кассир :")}},
-        CashCase{"Logout", Rec({{1, "1003"}, {8, "Petrov"}}), {Name("1003"), Win("Кассир :Petrov")}},
-        CashCase{"CancelledTotalHasMinus", Rec({{1, "2015"}, {12, "10.00"}, {13, "1.50"}}),
+        FeedCase{"LoginWithTwoFields", kCash, {";1001\r"}, {Name("1001"), Win("Кассир :")}},
+        FeedCase{"Logout", kCash, {Rec({{1, "1003"}, {8, "Petrov"}})},
+                 {Name("1003"), Win("Кассир :Petrov")}},
+        FeedCase{"CancelledTotalHasMinus", kCash, {Rec({{1, "2015"}, {12, "10.00"}, {13, "1.50"}})},
                  {Name("2015"), Win("   Всего : -10.00"), Win("   Скидка : 1.50")}},
-        CashCase{"CancelledEmptyTotal", ";2015\r\n",
+        FeedCase{"CancelledEmptyTotal", kCash, {";2015\r\n"},
                  {Name("2015"), Win("   Всего : -"), Win("   Скидка :")}},
-        CashCase{"ItemFrom13",
-                 Rec({{1, "2002"}, {12, "-"}, {13, "460"}, {14, "77"}, {15, "Milk"}, {16, "1.20"},
-                      {17, "2"}, {18, "2.40"}, {19, "extra"}}),
+        FeedCase{"ItemFrom13", kCash,
+                 {Rec({{1, "2002"}, {12, "-"}, {13, "460"}, {14, "77"}, {15, "Milk"}, {16, "1.20"},
+                       {17, "2"}, {18, "2.40"}, {19, "extra"}})},
                  {Name("2002"), Win("   Штрих-код : 460"), Win("   Код товара : 77"),
                   Win("   Товар : Milk"), Win("   Цена : 1.20"), Win("   Колво : 2"),
                   Win("   Сумма по товару : 2.40")}},
-        CashCase{"PriceChangeItem", Rec({{1, "2009"}, {15, "Tea"}}),
+        FeedCase{"PriceChangeItem", kCash, {Rec({{1, "2009"}, {15, "Tea"}})},
                  {Name("2009"), Win("   Штрих-код :"), Win("   Код товара :"), Win("   Товар : Tea"),
                   Win("   Цена :"), Win("   Колво :"), Win("   Сумма по товару :")}},
-        CashCase{"ReturnItemFrom14",
-                 Rec({{1, "4002"}, {13, "skip"}, {14, "460"}, {15, "77"}, {16, "Milk"}, {17, "1.20"},
-                      {18, "2"}, {19, "2.40"}}),
+        FeedCase{"ReturnItemFrom14", kCash,
+                 {Rec({{1, "4002"}, {13, "skip"}, {14, "460"}, {15, "77"}, {16, "Milk"}, {17, "1.20"},
+                       {18, "2"}, {19, "2.40"}})},
                  {Name("4002"), Win("   Штрих-код : 460"), Win("   Код товара : 77"),
                   Win("   Товар : Milk"), Win("   Цена : 1.20"), Win("   Колво : 2"),
                   Win("   Сумма по товару : 2.40")}},
-        CashCase{"Subtotal", Rec({{1, "2018"}, {12, "100"}, {13, "5"}}),
+        FeedCase{"Subtotal", kCash, {Rec({{1, "2018"}, {12, "100"}, {13, "5"}})},
                  {Name("2018"), Win("   Всего : 100"), Win("   Скидка : 5")}},
-        CashCase{"Settlement", Rec({{1, "2021"}, {12, "100"}, {13, "5"}}),
+        FeedCase{"Settlement", kCash, {Rec({{1, "2021"}, {12, "100"}, {13, "5"}})},
                  {Name("2021"), Win("   Всего : 100"), Win("   Скидка : 5")}},
-        CashCase{"SaleTotalFrom13", Rec({{1, "2022"}, {12, "x"}, {13, "100"}, {14, "5"}}),
+        FeedCase{"SaleTotalFrom13", kCash, {Rec({{1, "2022"}, {12, "x"}, {13, "100"}, {14, "5"}})},
                  {Name("2022"), Win("   Всего : 100"), Win("   Скидка : 5")}},
-        CashCase{"Payment",
-                 Rec({{1, "2024"}, {12, "100"}, {13, "5"}, {16, "x"}, {17, "200"}, {18, "105"}}),
+        FeedCase{"Payment", kCash,
+                 {Rec({{1, "2024"}, {12, "100"}, {13, "5"}, {16, "x"}, {17, "200"}, {18, "105"}})},
                  {Name("2024"), Win("   Всего : 100"), Win("   Скидка : 5"), Win("   Получено : 200"),
                   Win("   Сдача : 105")}},
-        CashCase{"ReceiptDiscount", Rec({{1, "2027"}, {13, "x"}, {15, "7"}}),
+        FeedCase{"ReceiptDiscount", kCash, {Rec({{1, "2027"}, {13, "x"}, {15, "7"}})},
                  {Name("2027"), Win("   Скидка : 7")}},
-        CashCase{"CashInTotalFrom13", Rec({{1, "3002"}, {12, "x"}, {13, "500"}}),
+        FeedCase{"CashInTotalFrom13", kCash, {Rec({{1, "3002"}, {12, "x"}, {13, "500"}})},
                  {Name("3002"), Win("   Всего : 500")}},
-        CashCase{"CardRegistered", Rec({{1, "5000"}, {14, "1234"}, {15, "Owner"}}),
+        FeedCase{"CardRegistered", kCash, {Rec({{1, "5000"}, {14, "1234"}, {15, "Owner"}})},
                  {Name("5000"), Win("   Номер карты : 1234"), Win("   Владелец : Owner")}},
-        CashCase{"CardDeregistered", Rec({{1, "5001"}, {14, "1234"}, {15, "Owner"}}),
+        FeedCase{"CardDeregistered", kCash, {Rec({{1, "5001"}, {14, "1234"}, {15, "Owner"}})},
                  {Name("5001"), Win("   Номер карты : 1234"), Win("   Владелец : Owner")}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    FeedCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     NameOnly, CashRecords,
     ::testing::Values(
-        CashCase{"C1000", Rec({{1, "1000"}, {8, "a"}, {12, "b"}}), {Name("1000")}},
-        CashCase{"C2001", Rec({{1, "2001"}, {8, "a"}, {12, "b"}}), {Name("2001")}},
-        CashCase{"C2012", Rec({{1, "2012"}, {8, "a"}, {12, "b"}}), {Name("2012")}},
-        CashCase{"C2014", Rec({{1, "2014"}, {8, "a"}, {12, "b"}}), {Name("2014")}},
-        CashCase{"C2025", Rec({{1, "2025"}, {8, "a"}, {12, "b"}}), {Name("2025")}},
-        CashCase{"C3000", Rec({{1, "3000"}, {8, "a"}, {12, "b"}}), {Name("3000")}},
-        CashCase{"C3001", Rec({{1, "3001"}, {8, "a"}, {12, "b"}}), {Name("3001")}},
-        CashCase{"C3003", Rec({{1, "3003"}, {8, "a"}, {12, "b"}}), {Name("3003")}},
-        CashCase{"C3004", Rec({{1, "3004"}, {8, "a"}, {12, "b"}}), {Name("3004")}},
-        CashCase{"C6000", Rec({{1, "6000"}, {8, "a"}, {12, "b"}}), {Name("6000")}},
-        CashCase{"C9001", Rec({{1, "9001"}, {8, "a"}, {12, "b"}}), {Name("9001")}}),
-    [](const auto& p) { return std::string(p.param.name); });
+        FeedCase{"C1000", kCash, {Rec({{1, "1000"}, {8, "a"}, {12, "b"}})}, {Name("1000")}},
+        FeedCase{"C2001", kCash, {Rec({{1, "2001"}, {8, "a"}, {12, "b"}})}, {Name("2001")}},
+        FeedCase{"C2012", kCash, {Rec({{1, "2012"}, {8, "a"}, {12, "b"}})}, {Name("2012")}},
+        FeedCase{"C2014", kCash, {Rec({{1, "2014"}, {8, "a"}, {12, "b"}})}, {Name("2014")}},
+        FeedCase{"C2025", kCash, {Rec({{1, "2025"}, {8, "a"}, {12, "b"}})}, {Name("2025")}},
+        FeedCase{"C3000", kCash, {Rec({{1, "3000"}, {8, "a"}, {12, "b"}})}, {Name("3000")}},
+        FeedCase{"C3001", kCash, {Rec({{1, "3001"}, {8, "a"}, {12, "b"}})}, {Name("3001")}},
+        FeedCase{"C3003", kCash, {Rec({{1, "3003"}, {8, "a"}, {12, "b"}})}, {Name("3003")}},
+        FeedCase{"C3004", kCash, {Rec({{1, "3004"}, {8, "a"}, {12, "b"}})}, {Name("3004")}},
+        FeedCase{"C6000", kCash, {Rec({{1, "6000"}, {8, "a"}, {12, "b"}})}, {Name("6000")}},
+        FeedCase{"C9001", kCash, {Rec({{1, "9001"}, {8, "a"}, {12, "b"}})}, {Name("9001")}}),
+    FeedCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Silent, CashRecords,
-    ::testing::Values(CashCase{"ActivityState", ";7000;a;b\r\n", {}},
-                      CashCase{"FreeFormat", ";9000;a;b\r\n", {}},
-                      CashCase{"UnknownCode", ";2005;a;b\r\n", {}},
-                      CashCase{"EmptyCode", ";;a;b\r\n", {}},
-                      CashCase{"NoSeparator", "1000\r\n", {}},
-                      CashCase{"LeadingBlank", "; 1000\r\n", {}},
-                      CashCase{"LeadingZero", ";01000\r\n", {}},
-                      CashCase{"TrailingBlank", ";1000 \r\n", {}},
-                      CashCase{"NoLineEnd", ";1000", {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Values(FeedCase{"ActivityState", kCash, {";7000;a;b\r\n"}, {}},
+                      FeedCase{"FreeFormat", kCash, {";9000;a;b\r\n"}, {}},
+                      FeedCase{"UnknownCode", kCash, {";2005;a;b\r\n"}, {}},
+                      FeedCase{"EmptyCode", kCash, {";;a;b\r\n"}, {}},
+                      FeedCase{"NoSeparator", kCash, {"1000\r\n"}, {}},
+                      FeedCase{"LeadingBlank", kCash, {"; 1000\r\n"}, {}},
+                      FeedCase{"LeadingZero", kCash, {";01000\r\n"}, {}},
+                      FeedCase{"TrailingBlank", kCash, {";1000 \r\n"}, {}},
+                      FeedCase{"NoLineEnd", kCash, {";1000"}, {}}),
+    FeedCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Text, CashRecords,
     ::testing::Values(
-        CashCase{"FitRecordConverted", Rec({{1, "1001"}, {2, "FIT"}, {8, Oem(kIvanov)}}),
+        FeedCase{"FitRecordConverted", kCash, {Rec({{1, "1001"}, {2, "FIT"}, {8, Oem(kIvanov)}})},
                  {Name("1001"), Win("Кассир :Иванов")}},
-        CashCase{"FitLowerCaseNotConverted", Rec({{1, "1001"}, {2, "fit"}, {8, Oem(kIvanov)}}),
+        FeedCase{"FitLowerCaseNotConverted", kCash, {Rec({{1, "1001"}, {2, "fit"}, {8, Oem(kIvanov)}})},
                  {Name("1001"), Win("Кассир :") + Oem(kIvanov)}},
-        CashCase{"FitWithBlankNotConverted", Rec({{1, "1001"}, {2, "FIT "}, {8, Oem(kIvanov)}}),
+        FeedCase{"FitWithBlankNotConverted", kCash, {Rec({{1, "1001"}, {2, "FIT "}, {8, Oem(kIvanov)}})},
                  {Name("1001"), Win("Кассир :") + Oem(kIvanov)}},
-        CashCase{"FitAsSecondOfTwoFields", ";FIT\r\n", {}},
-        CashCase{"ClosingQuoteBecomesPlain", Rec({{1, "1001"}, {8, "\x94Q\x94"}}),
+        FeedCase{"FitAsSecondOfTwoFields", kCash, {";FIT\r\n"}, {}},
+        FeedCase{"ClosingQuoteBecomesPlain", kCash, {Rec({{1, "1001"}, {8, "\x94Q\x94"}})},
                  {Name("1001"), Win("Кассир :") + "\"Q\""}},
         // 0x94 is an 866 letter: converted first, so no quote.
-        CashCase{"FitQuoteByteIsLetter", Rec({{1, "1001"}, {2, "FIT"}, {8, "\x94"}}),
+        FeedCase{"FitQuoteByteIsLetter", kCash, {Rec({{1, "1001"}, {2, "FIT"}, {8, "\x94"}})},
                  {Name("1001"), Win("Кассир :Ф")}},
-        CashCase{"OnlyTrailingBlanksTrimmed", Rec({{1, "1001"}, {8, "  Ivan  "}}),
+        FeedCase{"OnlyTrailingBlanksTrimmed", kCash, {Rec({{1, "1001"}, {8, "  Ivan  "}})},
                  {Name("1001"), Win("Кассир :  Ivan")}},
-        CashCase{"BelStored", Rec({{1, "1001"}, {8, "\aX"}}), {Name("1001"), Win("Кассир :") + "\aX"}},
-        CashCase{"NulEndsRecord", ";1000\0;2000\r"s + ";10\0"s + "00\r", {Name("1000")}},
-        CashCase{"LongLineWraps", std::string(5120, 'x') + ";1000\r", {Name("1000")}},
-        CashCase{"FullLineEndsEmpty", std::string(5115, 'x') + ";1000\r\n;1001\r\n",
+        FeedCase{"BelStored", kCash, {Rec({{1, "1001"}, {8, "\aX"}})},
+                 {Name("1001"), Win("Кассир :") + "\aX"}},
+        FeedCase{"NulEndsRecord", kCash, {";1000\0;2000\r"s + ";10\0"s + "00\r"}, {Name("1000")}},
+        FeedCase{"LongLineWraps", kCash, {std::string(5120, 'x') + ";1000\r"}, {Name("1000")}},
+        FeedCase{"FullLineEndsEmpty", kCash, {std::string(5115, 'x') + ";1000\r\n;1001\r\n"},
                  {Name("1001"), Win("Кассир :")}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    FeedCaseName);
 
 // Records with missing, extra, empty or unknown fields print what they have,
 // and the records after them decode normally.
@@ -256,19 +238,21 @@ std::string Fields(int count, const std::string& code) {
 INSTANTIATE_TEST_SUITE_P(
     BadRecords, CashRecords,
     ::testing::Values(
-        CashCase{"ExtraFieldsIgnored", Fields(150, "2024"),
+        FeedCase{"ExtraFieldsIgnored", kCash, {Fields(150, "2024")},
                  {Name("2024"), Win("   Всего : 12"), Win("   Скидка : 13"), Win("   Получено : 17"),
                   Win("   Сдача : 18")}},
-        CashCase{"MissingFieldsThenNormal", ";2024\r\n;1000\r\n",
+        FeedCase{"MissingFieldsThenNormal", kCash, {";2024\r\n;1000\r\n"},
                  {Name("2024"), Win("   Всего :"), Win("   Скидка :"), Win("   Получено :"),
                   Win("   Сдача :"), Name("1000")}},
-        CashCase{"UnknownThenNormal", ";2005;a;b\r\n;;;\r\n\r\n" + Rec({{1, "2022"}, {13, "9"}}),
+        FeedCase{"UnknownThenNormal", kCash,
+                 {";2005;a;b\r\n;;;\r\n\r\n" + Rec({{1, "2022"}, {13, "9"}})},
                  {Name("2022"), Win("   Всего : 9"), Win("   Скидка :")}},
-        CashCase{"ExtraThenNormal", Fields(300, "9000") + Rec({{1, "1003"}, {8, "P"}}),
+        FeedCase{"ExtraThenNormal", kCash, {Fields(300, "9000") + Rec({{1, "1003"}, {8, "P"}})},
                  {Name("1003"), Win("Кассир :P")}},
-        CashCase{"EmptyFieldsThenFit", ";;;;;;;;;;;;;;;;;;\r\n" + Rec({{1, "1001"}, {2, "FIT"}, {8, Oem("Ф")}}),
+        FeedCase{"EmptyFieldsThenFit", kCash,
+                 {";;;;;;;;;;;;;;;;;;\r\n" + Rec({{1, "1001"}, {2, "FIT"}, {8, Oem("Ф")}})},
                  {Name("1001"), Win("Кассир :Ф")}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    FeedCaseName);
 
 struct SplitCase {
   const char* name;

@@ -12,18 +12,14 @@
 #include <string>
 
 #include "engine/CFilter.h"
-#include "platform/CodePages.h"
+#include "engine/ControlBytes.h"
+
+using namespace ctl;
 
 namespace {
 
-constexpr unsigned char kNul = 0x00;
-constexpr unsigned char kEtx = 0x03;
-constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kFf = 0x0C;
-constexpr unsigned char kCr = 0x0D;
+// The PosType 26 register separates its fields with FS; they read as blanks.
 constexpr unsigned char kFs = 0x1C;
-constexpr unsigned char kEsc = 0x1B;
-constexpr unsigned char kBlank = 0x20;
 
 // The PosType 21 register ends collection at either of these bytes.
 constexpr unsigned char kStopC8 = 0xC8;
@@ -34,8 +30,6 @@ constexpr char kEuro[] = "Eur";
 // PosType 21 amount lines that start with this are indented.
 constexpr char kPesetas[] = "PTAS:";
 constexpr size_t kPesetasIndent = 18;
-
-bool IsLineEnd(unsigned char c) { return c == kCr || c == kLf; }
 
 // Indents a "PTAS:" line by 18 blanks and writes the first currency sign as
 // "Eur". A sign at the very end would be followed by a blank that EmitLine
