@@ -8,8 +8,6 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr unsigned char kBel = 0x07;
-constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kCr = 0x0D;
 constexpr size_t kFieldReserve = 1024;
 
 }  // namespace
@@ -55,31 +53,25 @@ std::string CFilter::LineText() const {
   return std::string(m_line, std::strlen(m_line));
 }
 
-bool CFilter::AddChar(unsigned char c, bool oemToAnsi) {
+bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
   if (c == 0x00) return true;
   if (c == kBel) {
     ClearLine();
     return true;
   }
   if (m_lineLength >= kLineSize) m_lineLength = 0;
-  m_line[m_lineLength] = static_cast<char>(c);
-  if (c != kLf && c != kCr) {
-    ++m_lineLength;
-    return false;
-  }
   m_line[m_lineLength] = '\0';
   if (m_lineLength == 0) return true;
   if (oemToAnsi) OemToCharA(m_line, m_line);
   TrimLine(false);
-  EmitLine(LineText());
+  EmitLine(std::string(m_line, static_cast<size_t>(m_lineLength)));
   ClearLine();
   return true;
 }
 
 bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
                            bool oemToAnsi, bool trim) {
-  if (m_lineLength >= kLineSize) m_lineLength = 0;
-  m_line[m_lineLength] = static_cast<char>(c);
+  StoreByte(c);
   if (c != terminator) {
     ++m_lineLength;
     return false;
@@ -119,8 +111,19 @@ void CFilter::EmitLine(std::string line) {
 }
 
 void CFilter::ClearLine() {
+  // Only the bytes below m_lineHigh can be other than NUL.
+  std::memset(m_line, 0, static_cast<size_t>(m_lineHigh));
+  m_lineHigh = 0;
   m_lineLength = 0;
-  std::memset(m_line, 0, kLineSize);
+}
+
+bool CFilter::LineBufferConsistent() const {
+  if (m_lineHigh < 0 || m_lineHigh > kLineSize) return false;
+  if (m_lineLength < 0 || m_lineLength > kLineSize) return false;
+  for (int i = m_lineHigh; i <= kLineSize; ++i) {
+    if (m_line[i] != '\0') return false;
+  }
+  return true;
 }
 
 bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {

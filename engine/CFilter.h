@@ -67,7 +67,14 @@ class CFilter {
 
   // Stores c with the common control-byte handling: NUL is ignored, BEL
   // clears the line, CR and LF end it. True when c was not stored as text.
-  bool AddChar(unsigned char c, bool oemToAnsi);
+  bool AddChar(unsigned char c, bool oemToAnsi) {
+    if (c > kLastSpecial || !IsSpecial(c)) {
+      StoreByte(c);
+      ++m_lineLength;
+      return false;
+    }
+    return AddSpecialChar(c, oemToAnsi);
+  }
   // Stores c; the terminator ends the line. True when c was the terminator.
   bool AddCharUntil(unsigned char c, unsigned char terminator, bool oemToAnsi,
                     bool trim);
@@ -81,11 +88,16 @@ class CFilter {
   bool StripMatch(CPatStr& matcher, unsigned char c);
 
   // The first step of a feed's own storing: wrap at kLineSize, then store c
-  // at m_lineLength (the length itself is not advanced).
+  // at m_lineLength (the length itself is not advanced). Every text byte
+  // enters m_line through here, so that ClearLine knows how far to clear.
   void StoreByte(unsigned char c) {
     if (m_lineLength >= kLineSize) m_lineLength = 0;
     m_line[m_lineLength] = static_cast<char>(c);
+    if (m_lineLength >= m_lineHigh) m_lineHigh = m_lineLength + 1;
   }
+
+  // True when no text byte lies at or beyond the clearing mark.
+  bool LineBufferConsistent() const;
 
   // The text of the line: the bytes before its first NUL.
   std::string LineText() const;
@@ -145,6 +157,8 @@ class CFilter {
 
   char m_line[kLineSize + 1];
   int m_lineLength = 0;
+  // Bytes from here to the end of m_line are all NUL (kept by StoreByte).
+  int m_lineHigh = 0;
 
   // PosType 8 feed members.
 
@@ -235,6 +249,13 @@ class CFilter {
   // PosType 11 feed members.
 
  private:
+  // The bytes AddChar does not simply store: NUL, BEL, LF, CR.
+  static constexpr unsigned char kLastSpecial = 0x0D;
+  static constexpr bool IsSpecial(unsigned char c) {
+    return c == 0x00 || c == 0x07 || c == 0x0A || c == 0x0D;
+  }
+  bool AddSpecialChar(unsigned char c, bool oemToAnsi);
+
   struct PosTypeRow {
     const char* name;
     Feed feed;

@@ -32,10 +32,14 @@ Outputs Feed(PosType type, const std::string& bytes, NextChunk next_chunk) {
   f.Init();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t pos = 0;
-  while (pos < bytes.size()) {
+  for (unsigned calls = 1; pos < bytes.size(); ++calls) {
     const size_t n = std::min(next_chunk(), bytes.size() - pos);
     f.Process(type, data + pos, static_cast<unsigned int>(n));
     pos += n;
+    // Checking the whole buffer costs 5 KiB of reads: every 64th call will do.
+    if (calls % 64 == 0 || pos == bytes.size()) {
+      EXPECT_TRUE(f.BufferConsistent()) << "after byte " << pos;
+    }
   }
   return f.outputs();
 }

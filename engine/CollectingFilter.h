@@ -25,6 +25,9 @@ class CollectingFilter : public CFilter {
   // The texts of the output lines alone, in order.
   std::vector<std::string> Lines() const;
   void ClearOutputs() { outputs_.clear(); }
+  // The line buffer's own bookkeeping holds (every text byte stored where
+  // ClearLine will clear it).
+  bool BufferConsistent() const { return LineBufferConsistent(); }
 
  private:
   std::vector<Output> outputs_;

@@ -1,0 +1,331 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kKey[] = "SOFTWARE\\Velmar\\POS\\RULEBENCH";
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Points the registry at a fresh temporary folder for each test.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "registry_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, false);
+    unsetenv("POSBRIDGE_REGISTRY_DIR");
+    fs::remove_all(dir_);
+  }
+
+  HKEY CreateKey(HKEY root, const char* path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    return key;
+  }
+
+  std::string Query(HKEY key, const char* name, DWORD* type = nullptr) {
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) {
+      return "<missing>";
+    }
+    std::string data(size, '\0');
+    EXPECT_EQ(RegQueryValueExA(key, name, nullptr, type,
+                               reinterpret_cast<BYTE*>(data.data()), &size),
+              ERROR_SUCCESS);
+    data.resize(size);
+    return data;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
+  const std::string values[] = {
+      "template line\r\nsecond \"line\" with C:\\path\\\r\n",
+      std::string("\xC0\xE1\xE2 \xB9 \xA8\xB8\xFF"),
+      std::string(10240, 'T'),
+      "",
+  };
+  HKEY key = CreateKey(HKEY_CURRENT_USER, kKey);
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const std::string name = "v" + std::to_string(i);
+    ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(values[i].data()),
+                             static_cast<DWORD>(values[i].size())),
+              ERROR_SUCCESS);
+  }
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+  // Another program reads the file afresh: the file alone carries the data.
+  const std::string text = FileText(dir_ / "HKEY_CURRENT_USER.reg");
+  ASSERT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
+  ASSERT_NE(text.find("[HKEY_CURRENT_USER\\SOFTWARE\\Velmar\\POS\\RULEBENCH]"),
+            std::string::npos);
+
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\velmar\\pos\\rulebench", 0, KEY_READ,
+                          &again),
+            ERROR_SUCCESS);
+  for (size_t i = 0; i < std::size(values); ++i) {
+    DWORD type = 0;
+    EXPECT_EQ(Query(again, ("V" + std::to_string(i)).c_str(), &type), values[i]) << i;
+    EXPECT_EQ(type, REG_SZ);
+  }
+  RegCloseKey(again);
+}
+
+TEST_F(RegistryTest, QueryFollowsTheBufferSizeProtocol) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  const char text[] = "abcdef";
+  ASSERT_EQ(RegSetValueExA(key, "t", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 7),
+            ERROR_SUCCESS);
+  DWORD size = 3;
+  BYTE buf[8] = {};
+  EXPECT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, buf, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 7u);
+  size = 7;
+  EXPECT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, buf, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "abcdef");
+  EXPECT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, buf, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExA(key, "absent", nullptr, nullptr, buf, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, OpenCreateAndDispositions) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key, nullptr);
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+
+  // A handle opens further keys relative to itself.
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(key, "Sub\\Deeper", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmar\\POS\\RULEBENCH\\Sub", 0,
+                          KEY_READ, &sub),
+            ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_EQ(RegOpenKeyExA(key, "a\\\\b", 0, KEY_READ, &sub), ERROR_BAD_PATHNAME);
+  RegCloseKey(key);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, ReadOnlyHiveRefusesWritesLikeAMachineHive) {
+  HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "Existing");
+  RegCloseKey(key);
+  platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, true);
+
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Existing", 0, KEY_ALL_ACCESS, &key),
+            ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Existing", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_ACCESS_DENIED);
+  RegCloseKey(key);
+  EXPECT_FALSE(fs::exists(dir_ / "HKEY_LOCAL_MACHINE.reg.bak"));
+}
+
+TEST_F(RegistryTest, DeleteKeyAndTree) {
+  RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Top\\Mid\\Leaf"));
+  RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Top\\Other"));
+  HKEY leaf = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Top\\Mid\\Leaf", 0, KEY_ALL_ACCESS, &leaf),
+            ERROR_SUCCESS);
+
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Top\\Mid"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Top\\Missing"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Top\\Mid"), ERROR_SUCCESS);
+  // An open handle to a deleted key fails as on Windows.
+  EXPECT_EQ(RegSetValueExA(leaf, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_KEY_DELETED);
+  RegCloseKey(leaf);
+
+  HKEY top = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Top", 0, KEY_ALL_ACCESS, &top), ERROR_SUCCESS);
+  char name[8];
+  DWORD length = sizeof(name);
+  EXPECT_EQ(RegEnumKeyExA(top, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(name, "Other");
+  EXPECT_EQ(length, 5u);
+  length = sizeof(name);
+  EXPECT_EQ(RegEnumKeyExA(top, 1, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegDeleteKeyA(top, "Other"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
+  RegCloseKey(top);
+}
+
+TEST_F(RegistryTest, EnumValuesGivesNamesTypesAndData) {
+  HKEY key = CreateKey(HKEY_CLASSES_ROOT, "Tillwire.Net\\CLSID");
+  ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("{id}"), 5),
+            ERROR_SUCCESS);
+  const DWORD n = 7;
+  ASSERT_EQ(RegSetValueExA(key, "n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4),
+            ERROR_SUCCESS);
+  char name[8];
+  DWORD length = sizeof(name);
+  DWORD type = 0;
+  BYTE data[8];
+  DWORD size = sizeof(data);
+  ASSERT_EQ(RegEnumValueA(key, 0, name, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_STREQ(reinterpret_cast<char*>(data), "{id}");
+  length = sizeof(name);
+  size = sizeof(data);
+  ASSERT_EQ(RegEnumValueA(key, 1, name, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "n");
+  EXPECT_EQ(type, REG_DWORD);
+  length = sizeof(name);
+  EXPECT_EQ(RegEnumValueA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegDeleteValueA(key, "n"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(key, "n"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+  EXPECT_NE(FileText(dir_ / "HKEY_CLASSES_ROOT.reg").find("@=\"{id}\""), std::string::npos);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+  RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Shared"));
+  constexpr int kWrites = 40;
+  auto write_values = [](const char* prefix) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+      return false;
+    }
+    bool ok = true;
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string name = prefix + std::to_string(i);
+      ok &= RegSetValueExA(key, name.c_str(), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>(name.size())) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return ok;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(write_values("child") ? 0 : 1);
+  EXPECT_TRUE(write_values("parent"));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (int i = 0; i < kWrites; ++i) {
+    for (const char* prefix : {"child", "parent"}) {
+      const std::string name = prefix + std::to_string(i);
+      EXPECT_EQ(Query(key, name.c_str()), name);
+    }
+  }
+  RegCloseKey(key);
+  // No temporary file is left behind.
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().string().find(".reg."), entry.path().string().find(".reg.lock"))
+        << entry.path();
+  }
+}
+
+TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsValidAndBackedUpBeforeWriting) {
+  const std::string damaged =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Velmar]\n\"good\"=\"kept\"\n"
+      "\"bad\"=\"never closed\n\"after\"=dword:00000002\n";
+  std::ofstream(dir_ / "HKEY_CURRENT_USER.reg", std::ios::binary) << damaged;
+
+  testing::internal::CaptureStderr();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Velmar", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "good"), std::string("kept\0", 5));
+  EXPECT_EQ(Query(key, "after"), std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(Query(key, "bad"), "<missing>");
+  ASSERT_EQ(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("HKEY_CURRENT_USER.reg: line 5 skipped"), std::string::npos)
+      << messages;
+  // Reported once, not on every call.
+  EXPECT_EQ(messages.find("line 5 skipped"), messages.rfind("line 5 skipped"));
+
+  EXPECT_EQ(FileText(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
+  const std::string rewritten = FileText(dir_ / "HKEY_CURRENT_USER.reg");
+  EXPECT_NE(rewritten.find("\"good\"=\"kept\""), std::string::npos);
+  EXPECT_NE(rewritten.find("\"new\"=hex(1):6e"), std::string::npos);
+}
+
+TEST_F(RegistryTest, BadHandlesAndNamesAreRefused) {
+  HKEY bogus = reinterpret_cast<HKEY>(std::uintptr_t{0x1234});
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(bogus, "x", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(bogus), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "a\nb", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_INVALID_PARAMETER);
+  key = CreateKey(HKEY_CURRENT_USER, "K");
+  EXPECT_EQ(RegSetValueExA(key, "a\r\nb", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_INVALID_PARAMETER);
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_ACCESS_DENIED);
+  RegCloseKey(key);
+}
+
+TEST(RegistryDefaults, UserHiveLivesUnderXdgConfigHome) {
+  unsetenv("POSBRIDGE_REGISTRY_DIR");
+  std::string pattern = (fs::temp_directory_path() / "registry_xdg.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_TRUE(fs::exists(fs::path(pattern) / "posbridge" / "HKEY_CURRENT_USER.reg"));
+  if (old != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(pattern);
+}
+
+}  // namespace
