@@ -21,11 +21,18 @@ using testsupport::SecondsSince;
 
 constexpr int kWaitMs = 5000;
 
-TEST(CTcpSocketTest, ConnectsToDottedAddressAndSends) {
+// A socket connected to a peer that has accepted it.
+class ConnectedSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), AF_INET), 1);
+    ASSERT_TRUE(peer.Accept(kWaitMs));
+  }
   LoopbackPeer peer;
   CTcpSocket socket;
-  ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), AF_INET), 1);
-  ASSERT_TRUE(peer.Accept(kWaitMs));
+};
+
+TEST_F(ConnectedSocketTest, ConnectsToDottedAddressAndSends) {
   EXPECT_EQ(socket.SendAll("abc\0def", 7), 7);
   EXPECT_EQ(peer.Read(7, kWaitMs), std::string("abc\0def", 7));
 }
@@ -87,11 +94,7 @@ TEST(CTcpSocketTest, SendAllWithoutBytesTouchesNothing) {
   EXPECT_EQ(socket.SendAll("abc", -3), -3);
 }
 
-TEST(CTcpSocketTest, SelectReadPollsAndReports) {
-  LoopbackPeer peer;
-  CTcpSocket socket;
-  ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), AF_INET), 1);
-  ASSERT_TRUE(peer.Accept(kWaitMs));
+TEST_F(ConnectedSocketTest, SelectReadPollsAndReports) {
   const auto start = Clock::now();
   EXPECT_EQ(socket.SelectRead(0), 0);
   EXPECT_LT(SecondsSince(start), 0.5);
@@ -105,11 +108,7 @@ TEST(CTcpSocketTest, SelectReadPollsAndReports) {
   EXPECT_EQ(socket.Receive(buffer, sizeof buffer), 0);  // peer closed
 }
 
-TEST(CTcpSocketTest, CloseFromAnotherThreadWakesReadWait) {
-  LoopbackPeer peer;
-  CTcpSocket socket;
-  ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), AF_INET), 1);
-  ASSERT_TRUE(peer.Accept(kWaitMs));
+TEST_F(ConnectedSocketTest, CloseFromAnotherThreadWakesReadWait) {
   const auto start = Clock::now();
   std::thread closer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -124,11 +123,7 @@ TEST(CTcpSocketTest, CloseFromAnotherThreadWakesReadWait) {
   EXPECT_TRUE(peer.WaitForClose(kWaitMs));
 }
 
-TEST(CTcpSocketTest, CloseWakesBlockedSendToPeerThatReadsNothing) {
-  LoopbackPeer peer;
-  CTcpSocket socket;
-  ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), AF_INET), 1);
-  ASSERT_TRUE(peer.Accept(kWaitMs));
+TEST_F(ConnectedSocketTest, CloseWakesBlockedSendToPeerThatReadsNothing) {
   const std::string big(8 << 20, 'x');  // far more than both buffers hold
   int result = 1;
   std::thread sender([&] {
