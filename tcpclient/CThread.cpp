@@ -22,6 +22,12 @@ CThread::CThread() = default;
 CThread::~CThread() { Stop(); }
 
 int CThread::Start(unsigned flags) {
+  if (m_hThread) {
+    // A loop that ended by itself leaves its thread to be released here;
+    // a thread that still runs is never replaced.
+    if (IsRunning()) return 0;
+    WaitForExit();
+  }
   m_stop.store(0);
   auto state = std::make_shared<ThreadState>();
   state->suspend_count = (flags & CREATE_SUSPENDED) ? 1 : 0;

@@ -41,7 +41,8 @@ class CThread : public std::enable_shared_from_this<CThread> {
   CThread& operator=(const CThread&) = delete;
 
   // Starts the thread; 1 on success, 0 when it could not be created (the
-  // object stays usable). Called only while the object has no thread.
+  // object stays usable). A thread whose loop has ended is released first;
+  // while the thread still runs, Start returns 0 and changes nothing.
   int Start(unsigned flags);
 
   // 0 when there is no thread. Otherwise resumes it, raises the stop

@@ -64,6 +64,21 @@ TEST(CThreadTest, LoopEndsWhenRunReturnsZero) {
   EXPECT_FALSE(thread.HasThread());
 }
 
+TEST(CThreadTest, StartReplacesOnlyAnEndedThread) {
+  CountingThread thread(2);
+  ASSERT_EQ(thread.Start(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }, 5000));
+  ASSERT_EQ(thread.Start(0), 1);  // the ended thread is released first
+  EXPECT_TRUE(WaitUntil([&] { return thread.runs() == 3; }, 5000));  // it ran again
+  EXPECT_EQ(thread.Stop(), 1);
+
+  CountingThread endless(0);
+  ASSERT_EQ(endless.Start(0), 1);
+  EXPECT_EQ(endless.Start(0), 0);  // still running: left alone
+  EXPECT_TRUE(endless.IsRunning());
+  EXPECT_EQ(endless.Stop(), 1);
+}
+
 TEST(CThreadTest, StartAfterStopRunsAgain) {
   CountingThread thread(0);
   ASSERT_EQ(thread.Start(0), 1);
