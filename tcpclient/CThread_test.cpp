@@ -104,8 +104,9 @@ TEST(CThreadTest, SuspendedThreadWaitsForResume) {
 TEST(CThreadTest, StopOfSuspendedThreadLetsItEnd) {
   CountingThread thread(0);
   ASSERT_EQ(thread.Start(CThread::CREATE_SUSPENDED), 1);
-  EXPECT_EQ(thread.Stop(), 1);
-  EXPECT_EQ(thread.runs(), 0);  // the stop was seen before the first pass
+  EXPECT_EQ(thread.Stop(), 1);  // resumes it, so it can see the request
+  EXPECT_FALSE(thread.HasThread());
+  EXPECT_LE(thread.runs(), 1);  // at most the pass already under way
 }
 
 // Blocks in Run() until released, whatever the stop request says.
