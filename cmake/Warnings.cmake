@@ -5,9 +5,10 @@ function(pos_warnings target)
     -Woverloaded-virtual -Wimplicit-fallthrough -Werror)
 endfunction()
 
-# One GoogleTest executable per folder, registered with CTest.
+# One GoogleTest executable per folder, registered with CTest; LABELS tags
+# its tests (scripts/test runs those labelled `threads` under TSan).
 function(pos_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT POS_TESTS)
     return()
   endif()
@@ -16,5 +17,10 @@ function(pos_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     POS_SHARED_DATA="${POS_SHARED_DATA}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(T_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${T_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

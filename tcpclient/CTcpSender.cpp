@@ -1,0 +1,57 @@
+#include "tcpclient/CTcpSender.h"
+
+#include <optional>
+#include <utility>
+
+#include "tcpclient/CTcpClient.h"
+
+CTcpSender::CTcpSender(CTcpClient* owner) : m_owner(owner) { CThread::Start(0); }
+
+CTcpSender::~CTcpSender() {
+  Stop();  // finds no thread: the owner stopped it already
+}
+
+void CTcpSender::Enqueue(std::unique_ptr<char[]> data, int len) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queue.push_back(Packet{std::move(data), len});
+  }
+  m_dataEvent.Set();
+}
+
+int CTcpSender::Stop() {
+  m_stopEvent.Set();
+  return CThread::Stop();
+}
+
+int CTcpSender::Run() {
+  platform::Event* const events[] = {&m_stopEvent, &m_dataEvent};
+  for (;;) {
+    const int which = platform::Event::WaitAny(events, 2, platform::Event::kInfinite);
+    if (which == 0) break;
+    if (which != 1) continue;
+    std::optional<Packet> packet;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (!m_queue.empty()) {
+        packet = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      if (m_queue.empty()) m_dataEvent.Reset();
+    }
+    if (packet && m_owner->IsConnected()) {
+      m_owner->SendAll(packet->data.get(), packet->len);
+    }
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_queue.clear();
+  return 0;
+}
+
+std::shared_ptr<void> CTcpSender::Lifeline() {
+  auto self = CThread::Lifeline();
+  auto owner = m_owner->weak_from_this().lock();
+  if (!self || !owner) return nullptr;
+  return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(
+      std::move(self), std::move(owner));
+}

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/Registry.h"
+#include "platform/RegistryScript.h"
+#include "platform/TypeLib.h"
+#include "tcpclient/LoopbackPeer.h"
+#include "tcpclient/TestSupport.h"
+#include "tcpclient/tillwire/TillwireFixture.h"
+
+namespace {
+
+using RegistrationTest = TillwireFixture;
+
+std::string LibraryPath() {
+  char resolved[PATH_MAX];
+  return realpath(TILLWIRE_LIBRARY, resolved) != nullptr ? resolved : TILLWIRE_LIBRARY;
+}
+
+// Exactly what registration adds to an empty HKEY_CLASSES_ROOT.
+std::set<std::string> RegisteredEntries() {
+  const std::string clsid = platform::GuidToString(CLSID_Net);
+  const std::string libid = platform::GuidToString(LIBID_TILLWIRELib);
+  const std::string iid = platform::GuidToString(IID_INet);
+  const std::string path = LibraryPath();
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  const std::string cls = "CLSID\\" + clsid;
+  const std::string lib = "TypeLib\\" + libid + "\\1.0";
+  const std::string itf = "Interface\\" + iid;
+  const std::string marshaller = "{00020424-0000-0000-C000-000000000046}";
+  return {
+      "K Tillwire.Net.1", "V Tillwire.Net.1\\=Net Class",
+      "K Tillwire.Net.1\\CLSID", "V Tillwire.Net.1\\CLSID\\=" + clsid,
+      "K Tillwire.Net", "V Tillwire.Net\\=Net Class",
+      "K Tillwire.Net\\CLSID", "V Tillwire.Net\\CLSID\\=" + clsid,
+      "K Tillwire.Net\\CurVer", "V Tillwire.Net\\CurVer\\=Tillwire.Net.1",
+      "K CLSID",
+      "K " + cls, "V " + cls + "\\=Net Class",
+      "K " + cls + "\\ProgID", "V " + cls + "\\ProgID\\=Tillwire.Net.1",
+      "K " + cls + "\\VersionIndependentProgID",
+      "V " + cls + "\\VersionIndependentProgID\\=Tillwire.Net",
+      "K " + cls + "\\Programmable",
+      "K " + cls + "\\InprocServer32", "V " + cls + "\\InprocServer32\\=" + path,
+      "V " + cls + "\\InprocServer32\\ThreadingModel=Apartment",
+      "K " + cls + "\\TypeLib", "V " + cls + "\\TypeLib\\=" + libid,
+      "K TypeLib", "K TypeLib\\" + libid,
+      "K " + lib, "V " + lib + "\\=Tillwire 1.0 Type Library",
+      "K " + lib + "\\FLAGS", "V " + lib + "\\FLAGS\\=0",
+      "K " + lib + "\\HELPDIR", "V " + lib + "\\HELPDIR\\=" + folder,
+      "K " + lib + "\\409", "K " + lib + "\\409\\win32", "V " + lib + "\\409\\win32\\=" + path,
+      "K Interface", "K " + itf, "V " + itf + "\\=INet",
+      "K " + itf + "\\ProxyStubClsid", "V " + itf + "\\ProxyStubClsid\\=" + marshaller,
+      "K " + itf + "\\ProxyStubClsid32", "V " + itf + "\\ProxyStubClsid32\\=" + marshaller,
+      "K " + itf + "\\TypeLib", "V " + itf + "\\TypeLib\\=" + libid,
+      "V " + itf + "\\TypeLib\\Version=1.0",
+  };
+}
+
+// Keys of other components that registration must leave alone.
+void RegisterNeighbours() {
+  using platform::SetRegistryText;
+  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT, "Other.Thing", nullptr, "Other"), ERROR_SUCCESS);
+  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
+                            "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32",
+                            nullptr, "/usr/lib/libother.so"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
+                            "TypeLib\\{11111111-2222-3333-4444-666666666666}\\2.1\\0\\win32",
+                            nullptr, "/usr/lib/libother.so"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
+                            "Interface\\{11111111-2222-3333-4444-777777777777}", nullptr,
+                            "IOther"),
+            ERROR_SUCCESS);
+}
+
+// Runs a command line; its exit status and standard output.
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[512];
+  output->clear();
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(RegistrationTest, RegistersExactlyTheKeysOfItsScriptAndTypeLibrary) {
+  ASSERT_EQ(register_server_(), S_OK);
+  EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
+  ASSERT_EQ(register_server_(), S_OK);  // again: the same
+  EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
+}
+
+TEST_F(RegistrationTest, ReplacesTheClassKeyWhole) {
+  const std::string cls = "CLSID\\" + platform::GuidToString(CLSID_Net);
+  ASSERT_EQ(platform::SetRegistryText(HKEY_CLASSES_ROOT, cls + "\\LocalServer32", nullptr,
+                                      "/old/server"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(platform::SetRegistryText(HKEY_CLASSES_ROOT, cls + "\\Programmable\\Stale",
+                                      nullptr, "x"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(register_server_(), S_OK);
+  EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
+}
+
+TEST_F(RegistrationTest, UnregistrationRemovesWhatItAddedAndNothingElse) {
+  RegisterNeighbours();
+  const std::set<std::string> before = DumpClassesRoot();
+  ASSERT_EQ(register_server_(), S_OK);
+  ASSERT_EQ(unregister_server_(), S_OK);
+  EXPECT_EQ(DumpClassesRoot(), before);
+}
+
+TEST_F(RegistrationTest, UnregistrationKeepsTheClsidKey) {
+  ASSERT_EQ(register_server_(), S_OK);
+  ASSERT_EQ(unregister_server_(), S_OK);
+  EXPECT_EQ(DumpClassesRoot(), (std::set<std::string>{"K CLSID", "K Interface", "K TypeLib"}));
+}
+
+TEST_F(RegistrationTest, RegistryThatCannotBeWrittenFailsRegistration) {
+  // The hive folder is a plain file: no hive can be written there.
+  const std::string blocked = registry_dir_ + "/blocked";
+  std::ofstream(blocked) << "not a folder";
+  setenv("POSBRIDGE_REGISTRY_DIR", blocked.c_str(), 1);
+  const HRESULT hr = register_server_();
+  setenv("POSBRIDGE_REGISTRY_DIR", registry_dir_.c_str(), 1);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(static_cast<std::uint32_t>(hr) & 0xFFFF0000u, 0x80070000u);  // a Win32 error
+  EXPECT_EQ(DumpClassesRoot(), std::set<std::string>{});
+}
+
+TEST_F(RegistrationTest, TypeLibraryIsFoundForAnyLocale) {
+  ITypeLib* lib = nullptr;
+  EXPECT_EQ(LoadRegTypeLib(LIBID_TILLWIRELib, 1, 0, 0x0409, &lib), TYPE_E_LIBNOTREGISTERED);
+  ASSERT_EQ(register_server_(), S_OK);
+  for (LCID lcid : {0x0409u, 0x0009u, 0x0u, 0x0419u}) {
+    ASSERT_EQ(LoadRegTypeLib(LIBID_TILLWIRELib, 1, 0, lcid, &lib), S_OK) << lcid;
+    BSTR doc = nullptr;
+    EXPECT_EQ(lib->GetDocumentation(-1, nullptr, &doc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(platform::BstrToAnsi(doc), "Tillwire 1.0 Type Library");
+    SysFreeString(doc);
+    EXPECT_EQ(lib->GetTypeInfoCount(), 2u);
+    lib->Release();
+  }
+  EXPECT_EQ(LoadRegTypeLib(LIBID_TILLWIRELib, 2, 0, 0x0409, &lib), TYPE_E_LIBNOTREGISTERED);
+}
+
+TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
+  std::string output;
+  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " " + TILLWIRE_LIBRARY, &output), 0);
+  EXPECT_NE(output.find("DllRegisterServer in"), std::string::npos) << output;
+  EXPECT_NE(output.find("succeeded."), std::string::npos) << output;
+  EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
+
+  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " /u " + TILLWIRE_LIBRARY, &output), 0);
+  EXPECT_NE(output.find("DllUnregisterServer in"), std::string::npos) << output;
+  EXPECT_EQ(DumpClassesRoot(), (std::set<std::string>{"K CLSID", "K Interface", "K TypeLib"}));
+
+  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " /s " + registry_dir_ + "/missing.so", &output), 3);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(RunCommand(std::string(REGSVR32), &output), 1);
+}
+
+TEST_F(RegistrationTest, HostProgramCreatesNetByItsProgId) {
+  std::string output;
+  ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0);
+  LoopbackPeer peer;
+  const std::string result_file = registry_dir_ + "/host.out";
+  FILE* host = popen((std::string(TILLWIRE_HOST) + " " + std::to_string(peer.Port()) +
+                      " > " + result_file + " 2>&1")
+                         .c_str(),
+                     "w");
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(peer.Accept(10000));
+  std::string received;
+  const bool both = testsupport::WaitUntil(
+      [&] {
+        received += peer.ReadUntilQuiet(20);
+        return received.find("D;") != std::string::npos &&
+               received.find("V;") != std::string::npos;
+      },
+      10000);
+  EXPECT_TRUE(both) << received;
+  const int status = pclose(host);  // ends the host's input; waits for it
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream result(result_file);
+  std::stringstream text;
+  text << result.rdbuf();
+  EXPECT_EQ(text.str(), "ok\n");
+  EXPECT_TRUE(peer.WaitForClose(10000));
+  // Texts arrive whole: only the two kinds, back to back.
+  received += peer.ReadUntilQuiet(0);
+  for (size_t i = 0; i + 1 < received.size(); i += 2) {
+    const std::string pair = received.substr(i, 2);
+    ASSERT_TRUE(pair == "D;" || pair == "V;" || pair == "w;") << received;
+  }
+}
+
+}  // namespace
