@@ -141,6 +141,35 @@ TEST(CFilterLine, StripMatchCutsPatternLengthAndStopsAtZero) {
   EXPECT_EQ(f.Lines(), Lines{"abc"});
 }
 
+// ClearLine empties the whole line, whatever way its bytes were written and
+// whichever model wrote them: the "PD>:" prefix of PosType 6 lengthens a line
+// in place, and PosType 12 writes the ESC ESC of a record start itself.
+// Nothing of such a line may reach a later one.
+TEST(CFilterLine, ClearLineLeavesNothingBehind) {
+  struct Call {
+    PosType type;
+    std::string bytes;
+  };
+  const struct {
+    std::vector<Call> calls;
+    Lines lines;
+  } cases[] = {
+      {{{6, "!#2AB\r!#2XY\r"}}, {"PD>:AB", "PD>:XY"}},
+      // A record start begun under PosType 12 and completed after a clear.
+      {{{12, "\x1B"}, {0, "\a"}, {12, "\x1B"}, {0, "\a"}, {4, "A\x03"}}, {"A"}},
+  };
+  for (const auto& t : cases) {
+    CollectingFilter f;
+    f.Init();
+    for (const Call& call : t.calls) {
+      f.Process(call.type, reinterpret_cast<const unsigned char*>(call.bytes.data()),
+                static_cast<unsigned int>(call.bytes.size()));
+      EXPECT_TRUE(f.BufferConsistent()) << t.lines.front();
+    }
+    EXPECT_EQ(f.Lines(), t.lines);
+  }
+}
+
 TEST(CFilterLine, InitClearsPendingLine) {
   TestFilter f;
   f.AddAll("pending");

@@ -90,6 +90,8 @@ void CFilter::PrefixPt6Line() {
   std::memcpy(m_line, kPt6Prefix, kPt6PrefixLength);
   m_lineLength = kPt6PrefixLength + kept;
   m_line[m_lineLength] = '\0';
+  // The text grew in place, past what StoreByte has marked for ClearLine.
+  m_lineHigh = std::max(m_lineHigh, m_lineLength);
 }
 
 // PosType 8 keeps a line from its '$' to the LF; ESC c 0 SOH drops the rest

@@ -15,9 +15,9 @@ void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
     ++m_lineLength;
     if (m_pt12RecordStart.Step(c)) {
       m_pt12InRecord = true;
-      m_line[0] = static_cast<char>(ctl::kEsc);
-      m_line[1] = static_cast<char>(ctl::kEsc);
-      m_lineLength = 2;
+      m_lineLength = 0;
+      AppendByte(ctl::kEsc);
+      AppendByte(ctl::kEsc);
       continue;
     }
     if (!m_pt12RecordEnd.Step(c) || !m_pt12InRecord) continue;
