@@ -20,6 +20,7 @@ class TestFilter : public CollectingFilter {
   using CFilter::TrimLine;
   using CFilter::m_line;
   using CFilter::m_lineLength;
+  using CFilter::m_receipt;
 
   void AddAll(const std::string& bytes, bool oem = false) {
     for (unsigned char c : bytes) AddChar(c, oem);
@@ -170,10 +171,16 @@ TEST(CFilterLine, ClearLineLeavesNothingBehind) {
   }
 }
 
-TEST(CFilterLine, InitClearsPendingLine) {
+TEST(CFilterLine, InitClearsPendingLineButKeepsReceiptAndConversion) {
   TestFilter f;
+  f.m_dosToWindows = true;
+  f.m_receipt.isOpen = true;
+  f.m_receipt.total = 12.5;
   f.AddAll("pending");
   f.Init();
+  EXPECT_TRUE(f.m_dosToWindows);
+  EXPECT_TRUE(f.m_receipt.isOpen);
+  EXPECT_DOUBLE_EQ(f.m_receipt.total, 12.5);
   f.AddAll("next\r");
   EXPECT_EQ(f.Lines(), Lines{"next"});
 }
