@@ -253,10 +253,9 @@ void CFilter::ClearLine() {
 bool CFilter::LineBufferConsistent() const {
   if (m_lineHigh < 0 || m_lineHigh > kLineSize) return false;
   if (m_lineLength < 0 || m_lineLength > kLineSize) return false;
-  for (int i = m_lineHigh; i <= kLineSize; ++i) {
-    if (m_line[i] != '\0') return false;
-  }
-  return true;
+  static constexpr char kNuls[kLineSize + 1] = {};
+  const size_t rest = static_cast<size_t>(kLineSize + 1 - m_lineHigh);
+  return std::memcmp(m_line + m_lineHigh, kNuls, rest) == 0;
 }
 
 bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {

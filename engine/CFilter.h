@@ -89,7 +89,8 @@ class CFilter {
 
   // The first step of a feed's own storing: wrap at kLineSize, then store c
   // at m_lineLength (the length itself is not advanced). Every text byte
-  // enters m_line through here, so that ClearLine knows how far to clear.
+  // enters m_line through here, so that ClearLine knows how far to clear;
+  // code that writes m_line otherwise must raise m_lineHigh itself.
   void StoreByte(unsigned char c) {
     if (m_lineLength >= kLineSize) m_lineLength = 0;
     m_line[m_lineLength] = static_cast<char>(c);

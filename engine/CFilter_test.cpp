@@ -20,6 +20,7 @@ class TestFilter : public CollectingFilter {
   using CFilter::TrimLine;
   using CFilter::m_line;
   using CFilter::m_lineLength;
+  using CFilter::m_receipt;
 
   void AddAll(const std::string& bytes, bool oem = false) {
     for (unsigned char c : bytes) AddChar(c, oem);
@@ -141,10 +142,45 @@ TEST(CFilterLine, StripMatchCutsPatternLengthAndStopsAtZero) {
   EXPECT_EQ(f.Lines(), Lines{"abc"});
 }
 
-TEST(CFilterLine, InitClearsPendingLine) {
+// ClearLine empties the whole line, whatever way its bytes were written and
+// whichever model wrote them: the "PD>:" prefix of PosType 6 lengthens a line
+// in place, and PosType 12 writes the ESC ESC of a record start itself.
+// Nothing of such a line may reach a later one.
+TEST(CFilterLine, ClearLineLeavesNothingBehind) {
+  struct Call {
+    PosType type;
+    std::string bytes;
+  };
+  const struct {
+    std::vector<Call> calls;
+    Lines lines;
+  } cases[] = {
+      {{{6, "!#2AB\r!#2XY\r"}}, {"PD>:AB", "PD>:XY"}},
+      // A record start begun under PosType 12 and completed after a clear.
+      {{{12, "\x1B"}, {0, "\a"}, {12, "\x1B"}, {0, "\a"}, {4, "A\x03"}}, {"A"}},
+  };
+  for (const auto& t : cases) {
+    CollectingFilter f;
+    f.Init();
+    for (const Call& call : t.calls) {
+      f.Process(call.type, reinterpret_cast<const unsigned char*>(call.bytes.data()),
+                static_cast<unsigned int>(call.bytes.size()));
+      EXPECT_TRUE(f.BufferConsistent()) << t.lines.front();
+    }
+    EXPECT_EQ(f.Lines(), t.lines);
+  }
+}
+
+TEST(CFilterLine, InitClearsPendingLineButKeepsReceiptAndConversion) {
   TestFilter f;
+  f.m_dosToWindows = true;
+  f.m_receipt.isOpen = true;
+  f.m_receipt.total = 12.5;
   f.AddAll("pending");
   f.Init();
+  EXPECT_TRUE(f.m_dosToWindows);
+  EXPECT_TRUE(f.m_receipt.isOpen);
+  EXPECT_DOUBLE_EQ(f.m_receipt.total, 12.5);
   f.AddAll("next\r");
   EXPECT_EQ(f.Lines(), Lines{"next"});
 }

@@ -90,8 +90,7 @@ void CFilter::PrefixPt6Line() {
   std::memcpy(m_line, kPt6Prefix, kPt6PrefixLength);
   m_lineLength = kPt6PrefixLength + kept;
   m_line[m_lineLength] = '\0';
-  // The prefix moved text beyond where StoreByte put it; ClearLine must
-  // reach it.
+  // The text grew in place, past what StoreByte has marked for ClearLine.
   m_lineHigh = std::max(m_lineHigh, m_lineLength);
 }
 

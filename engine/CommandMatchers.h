@@ -44,6 +44,10 @@ class CommandMatchers {
   // True when c may move or complete a matcher of the group.
   bool MustStep(unsigned char c) const { return !atRest_ || starts_.Has(c); }
 
+  // For tests: when on, groups made from then on step with every byte, so
+  // a feed's output can be compared with plain stepping.
+  static void StepEveryByte(bool on) { stepEveryByte_ = on; }
+
   // Calls step_one with each matcher in order, then notes their states.
   template <typename StepOne>
   void Step(StepOne step_one) {
@@ -53,7 +57,8 @@ class CommandMatchers {
 
  private:
   void NoteStates() {
-    atRest_ = std::all_of(matchers_.begin(), matchers_.end(),
+    atRest_ = !stepEveryByte_ &&
+              std::all_of(matchers_.begin(), matchers_.end(),
                           [this](Matcher m) { return (owner_.*m).State() == 0; });
   }
 
@@ -61,6 +66,7 @@ class CommandMatchers {
   std::span<const Matcher> matchers_;
   const ByteSet& starts_;
   bool atRest_ = false;
+  static inline bool stepEveryByte_ = false;
 };
 
 #endif  // POSBRIDGE_ENGINE_COMMANDMATCHERS_H_

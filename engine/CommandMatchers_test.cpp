@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,61 @@ TEST(CommandMatchers, StepsOnlyStartsWhileAtRest) {
   EXPECT_TRUE(CommandMatchers(f, one, kStarts).MustStep('A'));
   group.Step([](CPatStr& m) { m.Step('A'); });
   EXPECT_FALSE(group.MustStep('A'));
+}
+
+// Skipping bytes must never change a result: random streams rich in the
+// commands' bytes give the same lines, the same pending line and the same
+// matcher states with skipping as with stepping every matcher on every byte.
+// The model changes between calls, as a host may change it.
+class DifferentialFilter : public MatcherFilter {
+ public:
+  using CFilter::LineText;
+  using CFilter::m_lineLength;
+};
+
+struct FedState {
+  std::vector<CollectingFilter::Output> outputs;
+  std::string pending;
+  int length;
+  std::vector<int> states;
+
+  bool operator==(const FedState&) const = default;
+};
+
+FedState FeedRandom(unsigned seed, bool everyByte) {
+  static constexpr int kModels[] = {5, 14, 15, 16, 17, 18, 19, 22};
+  // Every byte of every command, the bytes the feeds drop, clear or end
+  // lines with, and some text.
+  static const std::string kAlphabet =
+      std::string("\x1B\x1D!iv%\x01$\x8F*@SWEMQu)r1pdVmc0B\x18\r\n\a\x10\x05 Ax") + '\0';
+  std::mt19937 rng(seed);
+  DifferentialFilter f;
+  f.Init();
+  CommandMatchers::StepEveryByte(everyByte);
+  std::string chunk;
+  for (int call = 0; call < 400; ++call) {
+    chunk.clear();
+    for (size_t n = 1 + rng() % 12; n > 0; --n) {
+      chunk += rng() % 8 == 0 ? static_cast<char>(rng()) : kAlphabet[rng() % kAlphabet.size()];
+    }
+    f.Process(static_cast<PosType>(kModels[rng() % std::size(kModels)]),
+              reinterpret_cast<const unsigned char*>(chunk.data()),
+              static_cast<unsigned int>(chunk.size()));
+  }
+  CommandMatchers::StepEveryByte(false);
+  FedState state{f.outputs(), f.LineText(), f.m_lineLength, {}};
+  for (const auto& group : MatcherFilter::Groups()) {
+    for (auto m : group.matchers) state.states.push_back((f.*m).State());
+  }
+  return state;
+}
+
+TEST(CommandMatchers, SkippingNeverChangesAResult) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    const FedState plain = FeedRandom(seed, true);
+    ASSERT_FALSE(plain.outputs.empty()) << "seed " << seed;
+    ASSERT_TRUE(FeedRandom(seed, false) == plain) << "seed " << seed;
+  }
 }
 
 }  // namespace

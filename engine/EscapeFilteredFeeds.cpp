@@ -3,9 +3,7 @@
 // They share one sequence of steps (FeedEscapeFiltered) and differ only in
 // their rules: the bytes they drop or clear the line with, their matchers,
 // their line ends and how a finished line is output.
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -90,30 +88,20 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const unsigned 
                                  unsigned int count) {
   CommandMatchers clearing(*this, rules.clearing, kCommandStarts);
   CommandMatchers cuts(*this, rules.cuts, kCommandStarts);
-  // m_line holds only NUL from `dirty` on, so a clear needs to zero only
-  // what was stored since the last clear; unknown at the start of a call.
-  int dirty = kLineSize;
-  const auto clear_line = [&] {
-    std::memset(m_line, 0, static_cast<size_t>(dirty));
-    m_lineLength = 0;
-    dirty = 0;
-  };
-
   for (unsigned int i = 0; i < count; ++i) {
     const unsigned char c = data[i];
     const ByteRole role = rules.roles[c];
     if (role == ByteRole::kDropped) continue;
     if (role == ByteRole::kClears) {
-      clear_line();
+      ClearLine();
       continue;
     }
     StoreByte(c);
-    dirty = std::max(dirty, m_lineLength + 1);
     if (clearing.MustStep(c)) {
       bool cleared = false;
       clearing.Step([&](CPatStr& m) { cleared |= m.Step(c); });
       if (cleared) {
-        clear_line();
+        ClearLine();
         continue;
       }
     }
@@ -124,7 +112,7 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const unsigned 
         std::string text = LineText();
         if (ShapeLine(rules.output, text)) EmitLine(std::move(text));
       }
-      clear_line();
+      ClearLine();
       continue;
     }
     ++m_lineLength;

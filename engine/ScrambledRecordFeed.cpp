@@ -1,6 +1,5 @@
 // The feed of PosType 12 "POS Casio chinese", whose stream is a sequence of
 // scrambled records (engine/Pt12Record.h), one receipt line each.
-#include <algorithm>
 
 #include "engine/CFilter.h"
 #include "engine/ControlBytes.h"
@@ -17,12 +16,9 @@ void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
     ++m_lineLength;
     if (m_pt12RecordStart.Step(c)) {
       m_pt12InRecord = true;
-      m_line[0] = static_cast<char>(ctl::kEsc);
-      m_line[1] = static_cast<char>(ctl::kEsc);
-      m_lineLength = 2;
-      // The first ESC may have come before a ClearLine (an Init between
-      // streams); ClearLine must still reach the second.
-      m_lineHigh = std::max(m_lineHigh, m_lineLength);
+      m_lineLength = 0;
+      AppendByte(ctl::kEsc);
+      AppendByte(ctl::kEsc);
       continue;
     }
     if (!m_pt12RecordEnd.Step(c) || !m_pt12InRecord) continue;
