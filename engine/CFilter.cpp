@@ -11,6 +11,13 @@ constexpr char kBlank = ' ';
 constexpr unsigned char kBel = 0x07;
 constexpr size_t kFieldReserve = 1024;
 
+// Builds a matcher from the bytes of a string literal, NUL included where
+// the literal spells one, its terminating NUL left out.
+template <size_t N>
+void InitLiteral(CPatStr& matcher, const char (&bytes)[N]) {
+  matcher.Init(bytes, static_cast<int>(N) - 1);
+}
+
 }  // namespace
 
 CFilter::CFilter() {
@@ -26,110 +33,105 @@ void CFilter::Init() {
   // feed's matchers rebuilt with their patterns, a group of feeds at a time.
 
   // Latvian feeds (2, 3).
-  m_pt2Start.Init("\x1B\x63\x30\x02", 4);
-  m_pt2EscD1.Init("\x1B\x64\x01", 3);
-  m_pt2EscD4.Init("\x1B\x64\x04", 3);
-  m_pt2EscM.Init("\x1B\x6D", 2);
-  m_pt2UserOn.Init("\x1B\x25\x01", 3);
-  m_pt2UserOff.Init("\x1B\x25\x00", 3);
+  InitLiteral(m_pt2Start, "\x1B\x63\x30\x02");
+  InitLiteral(m_pt2EscD1, "\x1B\x64\x01");
+  InitLiteral(m_pt2EscD4, "\x1B\x64\x04");
+  InitLiteral(m_pt2EscM, "\x1B\x6D");
+  InitLiteral(m_pt2UserOn, "\x1B\x25\x01");
+  InitLiteral(m_pt2UserOff, "\x1B\x25\x00");
   m_pt2Collecting = 0;
   m_pt2MapStart = 0;
   m_pt2MapEnd = 0;
-  m_pt3Off.Init("\x1B\x3D\x02", 3);
-  m_pt3On.Init("\x1B\x3D\x01", 3);
+  InitLiteral(m_pt3Off, "\x1B\x3D\x02");
+  InitLiteral(m_pt3On, "\x1B\x3D\x01");
   m_pt3Collecting = 1;
 
   // Collecting and armed feeds (4, 6, 8, 11).
   m_pt4TextMode = 1;
-  m_pt6Arm.Init("\x21\x23\x32", 3);
+  InitLiteral(m_pt6Arm, "\x21\x23\x32");
   m_pt6Armed = false;
-  m_pt6Start.Init("\x2F\x03\x0A", 3);
-  m_pt6Stop.Init("\x1B\x64\x0A", 3);
+  InitLiteral(m_pt6Start, "\x2F\x03\x0A");
+  InitLiteral(m_pt6Stop, "\x1B\x64\x0A");
   m_pt6Collecting = false;
-  m_pt6EscBang.Init("\x1B\x21", 2);
-  m_pt6EscD.Init("\x1B\x64", 2);
+  InitLiteral(m_pt6EscBang, "\x1B\x21");
+  InitLiteral(m_pt6EscD, "\x1B\x64");
   m_pt8SkipToEol = false;
   m_pt8Started = false;
-  m_pt8Skip.Init("\x1B\x63\x30\x01", 4);
-  m_pt8EscBangBang.Init("\x1B\x21\x21", 3);
-  m_pt8EscBang1.Init("\x1B\x21\x01", 3);
-  m_pt8EscD.Init("\x1B\x64", 2);
-  m_pt8EscStar.Init("\x1B\x2A\x0C\x03\x0C\x30\xC8", 7);
-  m_pt11Marker.Init("\x04\x04", 2);
+  InitLiteral(m_pt8Skip, "\x1B\x63\x30\x01");
+  InitLiteral(m_pt8EscBangBang, "\x1B\x21\x21");
+  InitLiteral(m_pt8EscBang1, "\x1B\x21\x01");
+  InitLiteral(m_pt8EscD, "\x1B\x64");
+  InitLiteral(m_pt8EscStar, "\x1B\x2A\x0C\x03\x0C\x30\xC8");
+  InitLiteral(m_pt11Marker, "\x04\x04");
   m_pt11Armed = 0;
 
   // Scrambled record feed (12).
   m_pt12InRecord = false;
-  m_pt12RecordStart.Init("\x1B\x1B", 2);
-  m_pt12RecordEnd.Init("\x0D\x0A", 2);
+  InitLiteral(m_pt12RecordStart, "\x1B\x1B");
+  InitLiteral(m_pt12RecordEnd, "\x0D\x0A");
 
   // Feeds built on AddChar (5, 7, 13, 20).
-  m_pt5EscV.Init("\x1B\x76", 2);
-  m_pt5EscI.Init("\x1B\x69", 2);
-  m_pt5EscBang.Init("\x1B\x21", 2);
-  m_pt5EscPct1.Init("\x1B\x25\x01", 3);
-  m_pt5EscDollar.Init("\x1B\x24\x8F", 3);
-  m_pt5EscStar.Init("\x1B\x2A", 2);
-  m_pt5Swemq.Init("@SWEMQ", 6);
+  InitLiteral(m_pt5EscV, "\x1B\x76");
+  InitLiteral(m_pt5EscI, "\x1B\x69");
+  InitLiteral(m_pt5EscBang, "\x1B\x21");
+  InitLiteral(m_pt5EscPct1, "\x1B\x25\x01");
+  InitLiteral(m_pt5EscDollar, "\x1B\x24\x8F");
+  InitLiteral(m_pt5EscStar, "\x1B\x2A");
+  InitLiteral(m_pt5Swemq, "@SWEMQ");
   m_pt5SkipToEol = false;
   m_pt7Previous = 0;
   m_pt13ColonCount = 0;
   m_pt20Previous = 0;
 
   // Escape-filtered line feeds (14..19, 22).
-  m_pt14EscBang.Init("\x1B\x21", 2);
-  m_pt14EscI.Init("\x1B\x69", 2);
-  m_pt15EscBang.Init("\x1B\x21", 2);
-  m_pt15EscU.Init("\x1B\x75", 2);
-  m_pt15EscV.Init("\x1B\x76", 2);
-  m_pt15EscI.Init("\x1B\x69", 2);
-  m_pt16EscBangParen.Init("\x1B\x21\x29", 3);
-  m_pt16EscBang1.Init("\x1B\x21\x01", 3);
-  m_pt16GsR1.Init("\x1D\x72\x31", 3);
-  m_pt16EscP.Init("\x1B\x70", 2);
-  m_pt16EscR.Init("\x1B\x72", 2);
-  m_pt16EscD.Init("\x1B\x64", 2);
-  m_pt16GsV1.Init("\x1D\x56\x31", 3);
-  m_pt18EscV.Init("\x1B\x76", 2);
-  m_pt18EscBang.Init("\x1B\x21", 2);
-  m_pt18EscE.Init("\x1B\x45", 2);
-  m_pt18EscM.Init("\x1B\x6D", 2);
-  m_pt18EscR.Init("\x1B\x72", 2);
-  m_pt19EscC0.Init("\x1B\x63\x30", 3);
-  m_pt19EscBang.Init("\x1B\x21", 2);
-  m_pt19GsB.Init("\x1D\x42", 2);
-  m_pt22EscBang.Init("\x1B\x21", 2);
-  m_pt22GsB.Init("\x1D\x42", 2);
-  m_pt22EscR.Init("\x1B\x72", 2);
+  InitLiteral(m_pt14EscBang, "\x1B\x21");
+  InitLiteral(m_pt14EscI, "\x1B\x69");
+  InitLiteral(m_pt15EscBang, "\x1B\x21");
+  InitLiteral(m_pt15EscU, "\x1B\x75");
+  InitLiteral(m_pt15EscV, "\x1B\x76");
+  InitLiteral(m_pt15EscI, "\x1B\x69");
+  InitLiteral(m_pt16EscBangParen, "\x1B\x21\x29");
+  InitLiteral(m_pt16EscBang1, "\x1B\x21\x01");
+  InitLiteral(m_pt16GsR1, "\x1D\x72\x31");
+  InitLiteral(m_pt16EscP, "\x1B\x70");
+  InitLiteral(m_pt16EscR, "\x1B\x72");
+  InitLiteral(m_pt16EscD, "\x1B\x64");
+  InitLiteral(m_pt16GsV1, "\x1D\x56\x31");
+  InitLiteral(m_pt18EscV, "\x1B\x76");
+  InitLiteral(m_pt18EscBang, "\x1B\x21");
+  InitLiteral(m_pt18EscE, "\x1B\x45");
+  InitLiteral(m_pt18EscM, "\x1B\x6D");
+  InitLiteral(m_pt18EscR, "\x1B\x72");
+  InitLiteral(m_pt19EscC0, "\x1B\x63\x30");
+  InitLiteral(m_pt19EscBang, "\x1B\x21");
+  InitLiteral(m_pt19GsB, "\x1D\x42");
+  InitLiteral(m_pt22EscBang, "\x1B\x21");
+  InitLiteral(m_pt22GsB, "\x1D\x42");
+  InitLiteral(m_pt22EscR, "\x1B\x72");
 
   // Switched and ETX-ended feeds (21, 24..27).
-  // Builds a matcher from the bytes of a string literal, NUL included
-  // where the literal spells one, its terminating NUL left out.
-  const auto literal = [](CPatStr& matcher, const auto& bytes) {
-    matcher.Init(bytes, static_cast<int>(sizeof(bytes)) - 1);
-  };
   m_pt21Start.SetHex("0x1B|0x45|0x01");
   m_pt21EscE0.SetHex("0x1B|0x45|0x00");
   m_pt21EscT.SetHex("0x1B|0x74|0x13");
   m_pt21Collecting = 0;
   m_pt24Collecting = true;
-  literal(m_pt25Code1, "20600001039");
-  literal(m_pt25Code2, "20600001037");
-  literal(m_pt25Code3, "20600003040");
-  literal(m_pt25Code4, "20600001011");
-  literal(m_pt25Code5, "20600001038");
-  literal(m_pt25Code6, "20600002005");
-  literal(m_pt25Code7, "20600002037");
-  literal(m_pt25Code8, "20600001040");
-  literal(m_pt25Code9, "2060000303800825");
+  InitLiteral(m_pt25Code1, "20600001039");
+  InitLiteral(m_pt25Code2, "20600001037");
+  InitLiteral(m_pt25Code3, "20600003040");
+  InitLiteral(m_pt25Code4, "20600001011");
+  InitLiteral(m_pt25Code5, "20600001038");
+  InitLiteral(m_pt25Code6, "20600002005");
+  InitLiteral(m_pt25Code7, "20600002037");
+  InitLiteral(m_pt25Code8, "20600001040");
+  InitLiteral(m_pt25Code9, "2060000303800825");
   m_etxArmed = false;
-  literal(m_pt26Code21, "21");
-  literal(m_pt26Code30, "30");
-  literal(m_pt27EscBangParen, "\x1B!(");
-  literal(m_pt27EscBang0, "\x1B!\0");
-  literal(m_pt27EscP, "\x1Bp");
-  literal(m_pt27EscV, "\x1Bv");
-  literal(m_pt27Esc3Hash, "\x1B" "3#");
+  InitLiteral(m_pt26Code21, "21");
+  InitLiteral(m_pt26Code30, "30");
+  InitLiteral(m_pt27EscBangParen, "\x1B!(");
+  InitLiteral(m_pt27EscBang0, "\x1B!\0");
+  InitLiteral(m_pt27EscP, "\x1Bp");
+  InitLiteral(m_pt27EscV, "\x1Bv");
+  InitLiteral(m_pt27Esc3Hash, "\x1B" "3#");
   m_pt27Suppress = false;
 
   // Cash event-log feed (9).
@@ -144,8 +146,7 @@ void CFilter::Init() {
   m_pt31GsSkip = false;
   m_pt31SkipCount = 0;
   m_pt32EscAt.SetHex("0x1B|0x40");
-  static constexpr char kPt35DiscardMark[] = "00FFFF";
-  m_pt35Matchers[0].Init(kPt35DiscardMark, sizeof kPt35DiscardMark - 1);
+  InitLiteral(m_pt35Matchers[0], "00FFFF");
   m_pt35Matchers[1].SetHex("0x1B|0x21");
   m_pt35Matchers[2].SetHex("0x1d|0x4c");
   m_pt35Matchers[3].SetHex("0x1d|0x21");
@@ -155,8 +156,7 @@ void CFilter::Init() {
   m_pt39Matchers[0].SetHex("0x1B|0x33|0x50");
   m_pt39Matchers[1].SetHex("0x1B|0x21|0x21");
   m_pt39Matchers[2].SetHex("0x27|0x50");
-  static constexpr char kPt39DiscardMark[] = "A1C00";
-  m_pt39Matchers[3].Init(kPt39DiscardMark, sizeof kPt39DiscardMark - 1);
+  InitLiteral(m_pt39Matchers[3], "A1C00");
   m_pt39Matchers[4].SetHex("0x1B|0x61");
 
   // Section and bracket feeds (33, 34, 37, 40, 41, 45).
