@@ -126,7 +126,7 @@ std::string HiveStore::FilePath(Hive hive) {
   return std::string(kMachineFolder) + "/" + file;
 }
 
-const HiveStore::Cached& HiveStore::Refresh(Hive hive) {
+const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
   Cached& entry = cache_[static_cast<int>(hive)];
   const std::string path = FilePath(hive);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -150,9 +150,9 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive) {
     }
     return entry;
   }
-  if (entry.content && entry.exists && entry.path == path && entry.device == st.st_dev &&
-      entry.inode == st.st_ino && entry.size == st.st_size &&
-      entry.modified.tv_sec == st.st_mtim.tv_sec &&
+  const bool cached = entry.content && entry.exists && entry.path == path;
+  if (cached && !verify && entry.device == st.st_dev && entry.inode == st.st_ino &&
+      entry.size == st.st_size && entry.modified.tv_sec == st.st_mtim.tv_sec &&
       entry.modified.tv_nsec == st.st_mtim.tv_nsec) {
     close(fd);
     return entry;
@@ -160,6 +160,14 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive) {
   std::string text;
   const bool read_ok = ReadAll(fd, text);
   close(fd);
+  if (cached && read_ok && text == entry.text) {
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.modified = st.st_mtim;
+    entry.size = st.st_size;
+    entry.mode = static_cast<mode_t>(st.st_mode & 07777);
+    return entry;
+  }
   auto content = std::make_shared<RegistryHive>(RootName(hive));
   int skipped = content->Parse(text, [&](int line, const std::string& reason) {
     std::fprintf(stderr, "registry: %s: line %d skipped: %s\n", path.c_str(), line,
@@ -170,7 +178,8 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive) {
     ++skipped;
   }
   entry = Cached{path, true, st.st_dev, st.st_ino, st.st_mtim, st.st_size,
-                 static_cast<mode_t>(st.st_mode & 07777), skipped > 0, std::move(content)};
+                 static_cast<mode_t>(st.st_mode & 07777), skipped > 0, std::move(text),
+                 std::move(content)};
   return entry;
 }
 
@@ -242,7 +251,7 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   FileLock file_lock(path + ".lock");
   if (!file_lock.held()) return ERROR_CANTWRITE;
 
-  const Cached& current = Refresh(hive);
+  const Cached& current = Refresh(hive, /*verify=*/true);
   RegistryHive copy = *current.content;
   bool changed = false;
   const LONG result = change(copy, changed);

@@ -64,13 +64,17 @@ class HiveStore {
     off_t size = 0;
     mode_t mode = 0;
     bool damaged = false;
+    std::string text;  // the file's bytes that content was parsed from
     std::shared_ptr<const RegistryHive> content;
   };
 
   HiveStore() = default;
 
-  // Brings the cached entry up to date with the file; mutex_ held.
-  const Cached& Refresh(Hive hive);
+  // Brings the cached entry up to date with the file; mutex_ held. An
+  // unchanged inode, size and time stamp is taken as an unchanged file
+  // unless verify is set: then the bytes are read and compared (a file
+  // renamed over the hive can reuse the old inode within one clock tick).
+  const Cached& Refresh(Hive hive, bool verify = false);
   bool WritableLocked(Hive hive) const;
   // Writes text to a temporary file beside path and renames it over path,
   // keeping the old file as path + ".bak" when backup is set.

@@ -79,6 +79,13 @@ std::optional<std::string> ReadQuoted(std::string_view& s) {
   return std::nullopt;
 }
 
+// True for a line that can continue a hex list (it starts with a hex
+// digit): a key header or a value after a dangling "\\" is read on its own.
+bool IsContinuation(std::string_view line) {
+  line = TrimLeft(line);
+  return !line.empty() && HexDigit(line.front()) >= 0;
+}
+
 // Reads "xx,xx,..." (blanks allowed around the bytes).
 std::optional<std::string> ReadHexList(std::string_view s) {
   std::string out;
@@ -322,7 +329,8 @@ int RegistryHive::Parse(std::string_view text, const SkipReporter& report) {
     rest = TrimLeft(rest.substr(1));
     std::string data(rest);
     if (data.substr(0, 3) == "hex") {
-      while (!data.empty() && data.back() == '\\' && i + 1 < lines.size()) {
+      while (!data.empty() && data.back() == '\\' && i + 1 < lines.size() &&
+             IsContinuation(lines[i + 1].second)) {
         data.pop_back();
         data += TrimLeft(TrimRight(lines[++i].second));
       }

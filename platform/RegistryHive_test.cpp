@@ -124,16 +124,23 @@ TEST(RegistryHive, DamagedLinesAreSkippedAndReportedTheRestIsKept) {
       "\"o\"=\"foreign\"\n"                  // 11
       "[HKEY_CURRENT_USER\\Broken\n"         // 12
       "[HKEY_CURRENT_USER\\Good\\Sub]\n"     // 13
-      "\"b\"=\"also kept\"\n",               // 14
+      "\"b\"=\"also kept\"\n"                // 14
+      "\"t\"=hex:01,\\\n"                    // 15: continued, but the list ends
+      "[HKEY_CURRENT_USER\\Next]\n"          // 16
+      "\"n\"=\"in next\"\n",                 // 17
       &skips);
   std::vector<int> lines;
   for (const Skip& s : skips) lines.push_back(s.line);
-  EXPECT_EQ(lines, (std::vector<int>{3, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(lines, (std::vector<int>{3, 6, 7, 8, 9, 10, 11, 12, 15}));
   ASSERT_NE(hive.Find("Good"), nullptr);
   EXPECT_EQ(hive.Find("Good")->values.at("a").data, std::string("kept\0", 5));
   ASSERT_NE(hive.Find("Good\\Sub"), nullptr);
   EXPECT_EQ(hive.Find("Good\\Sub")->values.at("b").data, std::string("also kept\0", 10));
   EXPECT_EQ(hive.Find("Other"), nullptr);
+  // The key header after a dangling continuation is still a key header.
+  EXPECT_EQ(hive.Find("Good\\Sub")->values.count("n"), 0u);
+  ASSERT_NE(hive.Find("Next"), nullptr);
+  EXPECT_EQ(hive.Find("Next")->values.at("n").data, std::string("in next\0", 8));
 }
 
 TEST(RegistryHive, MissingHeaderIsReported) {

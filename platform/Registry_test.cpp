@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +257,31 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(entry.path().string().find(".reg."), entry.path().string().find(".reg.lock"))
         << entry.path();
   }
+}
+
+TEST_F(RegistryTest, ChangeStartsFromTheFileEvenWhenItLooksUnchanged) {
+  // Another writer's file can get the inode of the one it replaced, the same
+  // size and, within one clock tick, the same time stamp. Simulated here by
+  // rewriting the file in place and putting its time stamp back.
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 1),
+            ERROR_SUCCESS);
+  const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
+  struct stat before {};
+  ASSERT_EQ(stat(hive.c_str(), &before), 0);
+  std::string text = FileText(hive);
+  const size_t at = text.find("\"a\"=hex(1):31");
+  ASSERT_NE(at, std::string::npos) << text;
+  text[at + 12] = '2';
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << text;
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, hive.c_str(), times, 0), 0);
+
+  ASSERT_EQ(RegSetValueExA(key, "b", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "a"), "2");
+  EXPECT_EQ(Query(key, "b"), "x");
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsValidAndBackedUpBeforeWriting) {

@@ -130,7 +130,7 @@ TEST_F(RulebenchDlgTest, CheckListsEveryMatchAndTextsSurviveARestart) {
 
   const QString templ = templates_->toPlainText();
   const QString data = data_->toPlainText();
-  QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+  QTest::keyClick(data_, Qt::Key_Escape);  // Esc in a text box closes the dialog too
   EXPECT_FALSE(dlg_->isVisible());
 
   std::ifstream hive(dir_ / "HKEY_LOCAL_MACHINE.reg", std::ios::binary);
