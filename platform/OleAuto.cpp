@@ -38,9 +38,15 @@ std::string Convert(const char* to, const char* from, const char* data, size_t s
     // EILSEQ or EINVAL: skip one source character.
     size_t skip = unit;
     if (unit == 2 && in_left >= 4) {
-      const unsigned high = static_cast<unsigned char>(in[0]) |
-                            static_cast<unsigned>(static_cast<unsigned char>(in[1])) << 8;
-      if (high >= 0xD800 && high < 0xDC00) skip = 4;  // a surrogate pair
+      auto unit_at = [&](size_t i) {
+        return static_cast<unsigned char>(in[i]) |
+               static_cast<unsigned>(static_cast<unsigned char>(in[i + 1])) << 8;
+      };
+      const unsigned high = unit_at(0);
+      const unsigned low = unit_at(2);
+      if (high >= 0xD800 && high < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+        skip = 4;  // a surrogate pair
+      }
     }
     skip = std::min(skip, in_left);
     in += skip;

@@ -46,6 +46,10 @@ TEST(BstrTest, ConvertsToAndFromWindows1251) {
   BSTR lacking = platform::MakeBstr(u"a\u4E2Db\U0001F600c\xD800");  // not in 1251
   EXPECT_EQ(platform::BstrToAnsi(lacking), "a?b?c?");
   SysFreeString(lacking);
+  // A lone surrogate is one unmappable character; what follows it stays.
+  BSTR lone = platform::MakeBstr(u"x\xD800yz\xDC00w");
+  EXPECT_EQ(platform::BstrToAnsi(lone), "x?yz?w");
+  SysFreeString(lone);
   EXPECT_EQ(platform::BstrToAnsi(nullptr), "");
 }
 

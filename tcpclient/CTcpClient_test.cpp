@@ -297,7 +297,10 @@ TEST(CTcpClientTest, HundredOpenCloseCyclesLeakNoDescriptorOrThread) {
   // Connections that were never accepted still sit in the accept queue.
   while (peer.Accept(0)) peer.Drop();
   EXPECT_EQ(testsupport::CountOpenDescriptors(), descriptors);
-  EXPECT_EQ(testsupport::CountThreads(), threads);
+  // A joined thread may still be listed for a moment while the kernel
+  // reaps it.
+  EXPECT_TRUE(WaitUntil([&] { return testsupport::CountThreads() == threads; }, kWaitMs))
+      << testsupport::CountThreads() << " threads, " << threads << " before";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tcpclient/tillwire/INet.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +136,15 @@ TEST_F(NetTest, ModuleCannotUnloadWhileAnythingLives) {
   void* other = nullptr;
   EXPECT_EQ(get_class_object_(IID_INet, IID_IClassFactory, &other),
             CLASS_E_CLASSNOTAVAILABLE);
+}
+
+// A client thread that missed its stop deadline is detached and may still
+// run the library's code after every object is gone, so the library is
+// never unmapped once loaded.
+TEST_F(NetTest, LibraryStaysLoadedAfterItsLastHandleCloses) {
+  ASSERT_EQ(dlclose(library_), 0);
+  library_ = dlopen(TILLWIRE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(library_, nullptr);
 }
 
 TEST_F(NetTest, DispatchNeedsTheRegisteredTypeLibrary) {
