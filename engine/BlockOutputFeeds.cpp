@@ -54,14 +54,17 @@ void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
-  if (m_frame.size() > kMaxPendingFrameBytes) m_frame.clear();
+  if (m_frame.size() > kMaxPendingFrameBytes) {
+    m_frame.clear();
+    m_frameScan = FrameScan();
+  }
   m_frame.insert(m_frame.end(), data, data + count);
 
-  // One pass over the pending bytes. After each decoded frame the scan goes
-  // on behind it with no start seen, exactly as if the frame and everything
-  // before it had been erased and the scan restarted; the erasing is done
-  // once, on the way out, so frames already output are gone even when the
-  // host's OutputText throws.
+  // The scan goes over the pending bytes as if from their start: after each
+  // decoded frame it goes on behind it with no start seen, exactly as if the
+  // frame and everything before it had been erased and the scan restarted.
+  // The erasing is done once, on the way out, so frames already output are
+  // gone even when the host's OutputText throws.
   size_t consumed = 0;
   struct EraseConsumed {
     std::vector<unsigned char>& frame;
@@ -70,23 +73,35 @@ void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
       frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(consumed));
     }
   } eraseConsumed{m_frame, consumed};
-  bool startSeen = false;
-  size_t start = 0;
-  for (size_t i = 0; i < m_frame.size(); ++i) {
+
+  // Bytes an earlier call scanned are not scanned again, and the last two
+  // bytes are left for the next call: an ETX there lacks its checksum bytes
+  // and cannot end a frame yet, and an STX there only matters to a later
+  // ETX. The scan's state where it stops is where the next call resumes.
+  FrameScan scan = m_frameScan;
+  m_frameScan = FrameScan();  // a throwing OutputText leaves a full rescan
+  const size_t settled = m_frame.size() > kChecksumLength ? m_frame.size() - kChecksumLength : 0;
+  size_t i = scan.next;
+  for (; i < settled; ++i) {
     if (m_frame[i] == kStx) {
-      startSeen = true;
-      start = i;
+      scan.startSeen = true;
+      scan.start = i;
       continue;
     }
-    if (m_frame[i] != kEtx || !startSeen || m_frame.size() <= i + kChecksumLength) continue;
+    if (m_frame[i] != kEtx || !scan.startSeen) continue;
     const size_t end = i + kChecksumLength + 1;
-    std::string text = DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + start),
-                                        static_cast<int>(end - start));
+    std::string text =
+        DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + scan.start),
+                         static_cast<int>(end - scan.start));
     // The block is OEM text (the command names included); convert it once.
     OemToCharBuffA(text.data(), text.data(), static_cast<unsigned long>(text.size()));
     OutputText(text.c_str(), static_cast<int>(text.size()));
     consumed = end;
-    startSeen = false;
+    scan.startSeen = false;
     i = end - 1;
   }
+  // Shift the resume point to the positions the erasing leaves.
+  FrameScan resume{i - consumed, scan.startSeen, scan.start};
+  if (resume.startSeen) resume.start -= consumed;
+  m_frameScan = resume;
 }

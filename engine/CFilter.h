@@ -415,6 +415,15 @@ class CFilter {
   ReceiptState m_receipt;
   // PosType 36 bytes that do not yet form a complete frame.
   std::vector<unsigned char> m_frame;
+  // Where the PosType 36 scan of m_frame resumes, and what it had seen
+  // there: every call would rescan m_frame from its start and find the
+  // same, since m_frame only grows between frames. Kept with m_frame.
+  struct FrameScan {
+    size_t next = 0;
+    bool startSeen = false;
+    size_t start = 0;
+  };
+  FrameScan m_frameScan;
 
   // PosType 37 feed members.
   int m_pt37Collecting = 0;  // 1 between ETX and ACK, else 0
