@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/CFilter.h"
+#include "engine/ControlBytes.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -21,8 +22,6 @@ constexpr char kTotalBlockHead[] =
 constexpr char kTotalBlockTail[] = "</total>\r\n</TransactionBlock>";
 
 // PosType 36: a frame runs from STX to the second byte after ETX.
-constexpr unsigned char kStx = 0x02;
-constexpr unsigned char kEtx = 0x03;
 constexpr size_t kChecksumLength = 2;
 // Pending bytes beyond this are dropped before the next call's bytes.
 constexpr size_t kMaxPendingFrameBytes = 10000;
@@ -32,13 +31,12 @@ constexpr size_t kMaxPendingFrameBytes = 10000;
 void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
     const unsigned char c = data[i];
-    StoreByte(c);
     if (c == kTotalClear) {
       ClearLine();
       continue;
     }
     if (c != kTotalEnd || m_lineLength != kTotalWidth) {
-      ++m_lineLength;
+      AppendByte(c);
       continue;
     }
     m_line[m_lineLength] = '\0';
@@ -83,12 +81,12 @@ void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
   const size_t settled = m_frame.size() > kChecksumLength ? m_frame.size() - kChecksumLength : 0;
   size_t i = scan.next;
   for (; i < settled; ++i) {
-    if (m_frame[i] == kStx) {
+    if (m_frame[i] == ctl::kStx) {
       scan.startSeen = true;
       scan.start = i;
       continue;
     }
-    if (m_frame[i] != kEtx || !scan.startSeen) continue;
+    if (m_frame[i] != ctl::kEtx || !scan.startSeen) continue;
     const size_t end = i + kChecksumLength + 1;
     std::string text =
         DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + scan.start),

@@ -4,7 +4,6 @@
 #ifndef POSBRIDGE_FISCAL_FISKPROBE_H_
 #define POSBRIDGE_FISCAL_FISKPROBE_H_
 
-#include <iconv.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "engine/CollectingFilter.h"
+#include "platform/AnsiText.h"
+#include "platform/CodePages.h"
 
 class FiskProbe : public CollectingFilter {
  public:
@@ -65,9 +66,16 @@ class FiskProbe : public CollectingFilter {
   }
 
   // UTF-8 text in Windows-1251 (the ANSI text of the feed's blocks).
-  static std::string Ansi(std::u8string_view utf8) { return Convert(utf8, "CP1251"); }
+  static std::string Ansi(std::u8string_view utf8) {
+    return platform::Utf8ToAnsi(
+        std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+  }
   // UTF-8 text in code page 866 (the OEM text of the decoder's blocks).
-  static std::string Oem(std::u8string_view utf8) { return Convert(utf8, "CP866"); }
+  static std::string Oem(std::u8string_view utf8) {
+    std::string text = Ansi(utf8);
+    CharToOemBuffA(text.data(), text.data(), static_cast<unsigned long>(text.size()));
+    return text;
+  }
 
   // Whether libxml2 reads the Windows-1251 `block` as a well-formed
   // document with the root TransactionBlock; the names of the root's child
@@ -85,21 +93,6 @@ class FiskProbe : public CollectingFilter {
     }
     xmlFreeDoc(doc);
     return ok;
-  }
-
- private:
-  static std::string Convert(std::u8string_view utf8, const char* to) {
-    std::string in(utf8.begin(), utf8.end());
-    std::string out(in.size(), '\0');
-    iconv_t cd = iconv_open(to, "UTF-8");
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size();
-    size_t dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
   }
 };
 

@@ -22,6 +22,8 @@
 #include <ostream>
 #include <string>
 
+#include "engine/ControlBytes.h"
+
 template <class CharT = char, class Traits = std::char_traits<CharT>>
 class VRFiskDataSome {
  public:
@@ -32,7 +34,7 @@ class VRFiskDataSome {
   // The separator between the fields of a packet (FS) and the byte that
   // ends the fields (ETX).
   static constexpr CharT kSeparator = static_cast<CharT>(0x1C);
-  static constexpr CharT kEnd = static_cast<CharT>(0x03);
+  static constexpr CharT kEnd = static_cast<CharT>(ctl::kEtx);
 
   // Reads the field, then writes it to the bound output stream, if any.
   virtual istream_type& Read(istream_type& in) = 0;
