@@ -90,13 +90,14 @@ void CTemplateParser::GetGroupNames(const pcre2_code* pattern,
   }
 }
 
-std::string CTemplateParser::JoinLines(unsigned first, unsigned end) const {
-  std::string joined;
-  for (unsigned i = first; i < end; ++i) {
-    if (i != first) joined += "\r\n";
-    joined += m_window[i];
+void CTemplateParser::JoinWindow(std::string& joined, std::vector<size_t>& starts) const {
+  joined.clear();
+  starts.clear();
+  for (const std::string& line : m_window) {
+    if (!starts.empty()) joined += "\r\n";
+    starts.push_back(joined.size());
+    joined += line;
   }
-  return joined;
 }
 
 void CTemplateParser::LoadTemplates(std::deque<std::string>& prolog,
@@ -152,7 +153,7 @@ void CTemplateParser::ProcessLine(const char* line, int /*reserved*/) {
   }
 }
 
-void CTemplateParser::CollectParams(const CompiledTemplate& t, const std::string& subject,
+void CTemplateParser::CollectParams(const CompiledTemplate& t, std::string_view subject,
                                     int rc, ParamMap& params) const {
   const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(m_matchData.get());
   for (const std::string& name : t.groupNames) {
@@ -168,18 +169,21 @@ void CTemplateParser::CollectParams(const CompiledTemplate& t, const std::string
       continue;
     }
     if (end < start || end - start + 1 > kValueBufferSize) continue;
-    const std::string value = subject.substr(start, end - start);
+    const std::string value(subject.substr(start, end - start));
     params[name] = value.c_str();  // the buffer's text up to its NUL
   }
 }
 
 int CTemplateParser::MatchSection(TemplateSection section) {
+  // Every template is matched against a tail of the same joined window.
+  std::string joined;
+  std::vector<size_t> starts;
+  JoinWindow(joined, starts);
+  const size_t n = starts.size();
   int result = -1;
   for (const CompiledTemplate& t : m_sections[section]) {
-    const size_t n = m_window.size();
     if (n < t.lineCount) continue;
-    const std::string subject = JoinLines(static_cast<unsigned>(n - t.lineCount),
-                                          static_cast<unsigned>(n));
+    const std::string_view subject = std::string_view(joined).substr(starts[n - t.lineCount]);
     int rc = PCRE2_ERROR_NULL;
     if (t.pattern) {
       rc = pcre2_match(t.pattern.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),

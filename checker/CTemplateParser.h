@@ -27,6 +27,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "checker/IParserEvents.h"
 #include "checker/ReceiptTemplate.h"
@@ -91,10 +93,12 @@ class CTemplateParser {
   // no template could be tried).
   int MatchSection(TemplateSection section);
   // Copies the named groups of the current match into params.
-  void CollectParams(const CompiledTemplate& t, const std::string& subject, int rc,
+  void CollectParams(const CompiledTemplate& t, std::string_view subject, int rc,
                      ParamMap& params) const;
   void FreeTemplates();
-  std::string JoinLines(unsigned first, unsigned end) const;
+  // The window's lines joined with CR LF, and the offset of each line in
+  // the result: the last k lines are the text from starts[size - k] on.
+  void JoinWindow(std::string& joined, std::vector<size_t>& starts) const;
   static void ExpandMacros(std::deque<std::string>& texts);
   static void GetGroupNames(const pcre2_code* pattern, std::deque<std::string>& names);
   void DeleteEvents();

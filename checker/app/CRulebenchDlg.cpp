@@ -78,9 +78,6 @@ void CRulebenchDlg::OnInitDialog() {
   {
     CRegistryKey key(kRegistryKey, true);
     m_strTemplates = FromBytes(key.ReadString(kTemplateValue, "", kMaxStoredText));
-  }
-  {
-    CRegistryKey key(kRegistryKey, true);
     m_strData = FromBytes(key.ReadString(kTextValue, "", kMaxStoredText));
   }
   UpdateData(false);
@@ -100,14 +97,9 @@ void CRulebenchDlg::UpdateData(bool save) {
 void CRulebenchDlg::SaveTexts() {
   UpdateData(true);
   // Failures are not reported: the texts are simply not kept.
-  {
-    CRegistryKey key(kRegistryKey, true);
-    key.WriteString(kTemplateValue, ToBytes(m_strTemplates).c_str());
-  }
-  {
-    CRegistryKey key(kRegistryKey, true);
-    key.WriteString(kTextValue, ToBytes(m_strData).c_str());
-  }
+  CRegistryKey key(kRegistryKey, true);
+  key.WriteString(kTemplateValue, ToBytes(m_strTemplates).c_str());
+  key.WriteString(kTextValue, ToBytes(m_strData).c_str());
 }
 
 void CRulebenchDlg::done(int result) {
