@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "engine/ControlBytes.h"
 #include "engine/EventNameTable.h"
 #include "platform/CodePages.h"
 
 namespace {
 
-constexpr char kBlank = ' ';
-constexpr unsigned char kBel = 0x07;
+constexpr char kBlank = static_cast<char>(ctl::kBlank);
 constexpr size_t kFieldReserve = 1024;
 
 // Builds a matcher from the bytes of a string literal, NUL included where
@@ -187,8 +187,8 @@ std::string CFilter::LineText() const {
 }
 
 bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
-  if (c == 0x00) return true;
-  if (c == kBel) {
+  if (c == ctl::kNul) return true;
+  if (c == ctl::kBel) {
     ClearLine();
     return true;
   }
@@ -260,9 +260,7 @@ bool CFilter::LineBufferConsistent() const {
 
 bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {
   if (!matcher.Step(c)) return false;
-  m_lineLength -= matcher.Length();
-  if (m_lineLength < 0) m_lineLength = 0;
-  m_line[m_lineLength] = '\0';
+  CutLineEnd(matcher.Length());
   return true;
 }
 

@@ -163,8 +163,7 @@ TEST(CFilterLine, ClearLineLeavesNothingBehind) {
     CollectingFilter f;
     f.Init();
     for (const Call& call : t.calls) {
-      f.Process(call.type, reinterpret_cast<const unsigned char*>(call.bytes.data()),
-                static_cast<unsigned int>(call.bytes.size()));
+      f.Feed(call.type, call.bytes);
       EXPECT_TRUE(f.BufferConsistent()) << t.lines.front();
     }
     EXPECT_EQ(f.Lines(), t.lines);

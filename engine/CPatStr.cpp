@@ -1,9 +1,7 @@
 #include "engine/CPatStr.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -14,7 +12,6 @@ const char kHexDelimiters[] = "|,;";
 // "0x" accepted, 0 when there are no digits), clamped to the 32-bit signed
 // range, then its low 8 bits.
 unsigned char HexTokenToByte(const std::string& token) {
-  errno = 0;
   long long value = std::strtoll(token.c_str(), nullptr, 16);
   if (value > INT_MAX) value = INT_MAX;
   if (value < INT_MIN) value = INT_MIN;
@@ -30,8 +27,9 @@ void CPatStr::Init(const char* bytes, int length) {
     m_state = 0;
     return;
   }
+  // make_unique zeroes the table: every entry not set below sends the
+  // matcher back to state 0.
   m_table = std::make_unique<unsigned char[]>(static_cast<size_t>(256) * length);
-  std::memset(m_table.get(), 0, static_cast<size_t>(256) * length);
   m_length = length;
   for (int i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);

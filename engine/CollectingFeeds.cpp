@@ -43,8 +43,7 @@ void CFilter::FeedPosType4(const unsigned char* data, unsigned int count) {
       continue;
     }
     if (m_pt4TextMode == 0) continue;
-    StoreByte(c);
-    ++m_lineLength;
+    AppendByte(c);
   }
 }
 

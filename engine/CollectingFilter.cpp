@@ -8,6 +8,11 @@ void CollectingFilter::OutputText(const char* text, int length) {
   outputs_.push_back({true, std::string(text, length < 0 ? 0 : static_cast<size_t>(length))});
 }
 
+void CollectingFilter::Feed(PosType type, const std::string& bytes) {
+  Process(type, reinterpret_cast<const unsigned char*>(bytes.data()),
+          static_cast<unsigned int>(bytes.size()));
+}
+
 std::vector<std::string> CollectingFilter::Lines() const {
   std::vector<std::string> lines;
   for (const Output& out : outputs_) {

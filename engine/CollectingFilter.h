@@ -21,6 +21,9 @@ class CollectingFilter : public CFilter {
   void OutputLine(const std::string& line) override;
   void OutputText(const char* text, int length) override;
 
+  // Hands all of `bytes` to the feed of model `type` in one Process call.
+  void Feed(PosType type, const std::string& bytes);
+
   const std::vector<Output>& outputs() const { return outputs_; }
   // The texts of the output lines alone, in order.
   std::vector<std::string> Lines() const;

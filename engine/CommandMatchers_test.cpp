@@ -110,9 +110,7 @@ FedState FeedRandom(unsigned seed, bool everyByte) {
     for (size_t n = 1 + rng() % 12; n > 0; --n) {
       chunk += rng() % 8 == 0 ? static_cast<char>(rng()) : kAlphabet[rng() % kAlphabet.size()];
     }
-    f.Process(static_cast<PosType>(kModels[rng() % std::size(kModels)]),
-              reinterpret_cast<const unsigned char*>(chunk.data()),
-              static_cast<unsigned int>(chunk.size()));
+    f.Feed(static_cast<PosType>(kModels[rng() % std::size(kModels)]), chunk);
   }
   CommandMatchers::StepEveryByte(false);
   FedState state{f.outputs(), f.LineText(), f.m_lineLength, {}};

@@ -33,8 +33,7 @@ void CFilter::FeedPosType2(const unsigned char* data, unsigned int count) {
     }
     if (m_pt2UserOff.Step(c) && m_pt2Collecting != 0) {
       // The sequence's last byte, NUL, was never stored.
-      m_lineLength = std::max(m_lineLength - (m_pt2UserOff.Length() - 1), 0);
-      m_line[m_lineLength] = '\0';
+      CutLineEnd(m_pt2UserOff.Length() - 1);
       m_pt2MapEnd = m_lineLength;
       for (int pos = m_pt2MapStart; pos < m_pt2MapEnd; ++pos) MapLatvianLetter(m_line[pos]);
     }

@@ -58,8 +58,6 @@ void CFilter::FeedPosType44(const unsigned char* data, unsigned int count) {
     const unsigned char c = data[i];
     if (c == kNul) continue;
     AppendByte(c);
-    if (m_lineLength != kPt44Width) continue;
-    EmitLine(LineText());
-    ClearLine();
+    if (m_lineLength == kPt44Width) EndOwnLineUntrimmed(false);
   }
 }

@@ -11,8 +11,7 @@ namespace {
 std::vector<std::string> Feed(PosType type, const std::string& bytes) {
   CollectingFilter f;
   f.Init();
-  f.Process(type, reinterpret_cast<const unsigned char*>(bytes.data()),
-            static_cast<unsigned int>(bytes.size()));
+  f.Feed(type, bytes);
   return f.Lines();
 }
 

@@ -12,8 +12,7 @@
 void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
     const unsigned char c = data[i];
-    StoreByte(c);
-    ++m_lineLength;
+    AppendByte(c);
     if (m_pt12RecordStart.Step(c)) {
       m_pt12InRecord = true;
       m_lineLength = 0;

@@ -86,12 +86,9 @@ void CFilter::FeedPosType37(const unsigned char* data, unsigned int count) {
       ClearLine();
       m_pt37Collecting = 1;
     } else if (c == kAck) {
-      if (m_lineLength != 0) {
-        m_line[m_lineLength] = '\0';
-        EmitLine(LineText());
-      }
+      m_line[m_lineLength] = '\0';
+      EndOwnLineUntrimmed(false);
       m_pt37Collecting = 0;
-      ClearLine();
     } else if (m_pt37Collecting == 1) {
       AppendByte(c);
     }

@@ -104,11 +104,9 @@ TEST(SectionFeedsInit, ClosesAnOpenSection) {
   f.Init();
   const std::string first = "A\r" + kOpen + "\rB\r";
   const std::string second = "C\r";
-  f.Process(33, reinterpret_cast<const unsigned char*>(first.data()),
-            static_cast<unsigned int>(first.size()));
+  f.Feed(33, first);
   f.Init();
-  f.Process(33, reinterpret_cast<const unsigned char*>(second.data()),
-            static_cast<unsigned int>(second.size()));
+  f.Feed(33, second);
   EXPECT_EQ(f.Lines(), (std::vector<std::string>{"A", "C"}));
 }
 

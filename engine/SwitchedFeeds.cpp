@@ -104,12 +104,7 @@ void CFilter::FeedPosType24(const unsigned char* data, unsigned int count) {
     }
     if (IsLineEnd(c)) m_pt24Collecting = true;
     if (!m_pt24Collecting) continue;
-    StoreByte(c);
-    if (IsLineEnd(c)) {
-      EndOwnLine(m_lineLength, false, nullptr);
-    } else {
-      ++m_lineLength;
-    }
+    StoreUntilEol(c, false, nullptr);
   }
 }
 
