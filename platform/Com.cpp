@@ -33,13 +33,6 @@ bool ReadClassesRootText(const std::string& path, std::string* text) {
   return platform::ReadRegistryText(HKEY_CLASSES_ROOT, path, nullptr, text);
 }
 
-std::string Narrow(LPCOLESTR text) {
-  BSTR copy = SysAllocString(text);
-  std::string result = platform::BstrToAnsi(copy);
-  SysFreeString(copy);
-  return result;
-}
-
 }  // namespace
 
 HRESULT CoInitialize(LPVOID) { return S_OK; }
@@ -81,7 +74,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
 
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
   if (lpszProgID == nullptr || lpclsid == nullptr) return E_INVALIDARG;
-  const std::string prog_id = Narrow(lpszProgID);
+  const std::string prog_id = platform::OleStrToAnsi(lpszProgID);
   std::string text;
   if (prog_id.empty() || !ReadClassesRootText(prog_id + "\\CLSID", &text)) {
     return REGDB_E_CLASSNOTREG;
@@ -91,7 +84,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
 
 HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid) {
   if (lpsz == nullptr || pclsid == nullptr) return E_INVALIDARG;
-  return platform::GuidFromString(Narrow(lpsz), pclsid) ? S_OK : CO_E_CLASSSTRING;
+  const bool parsed = platform::GuidFromString(platform::OleStrToAnsi(lpsz), pclsid);
+  return parsed ? S_OK : CO_E_CLASSSTRING;
 }
 
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/TempRegistryDir.h"
+
 namespace {
 
 TEST(GuidTest, TextFormRoundTrips) {
@@ -33,10 +35,7 @@ TEST(GuidTest, RejectsOtherShapes) {
 }
 
 TEST(ComTest, UnregisteredClassesAreReported) {
-  // A registry folder of our own that holds nothing.
-  char folder[] = "/tmp/com_test_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv("POSBRIDGE_REGISTRY_DIR", folder, 1);
+  const TempRegistryDir registry;  // a registry of our own that holds nothing
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(u"No.Such.Thing", &clsid), REGDB_E_CLASSNOTREG);
   void* object = nullptr;
@@ -44,7 +43,6 @@ TEST(ComTest, UnregisteredClassesAreReported) {
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(HRESULT_FROM_WIN32(5), static_cast<HRESULT>(0x80070005));
-  rmdir(folder);
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ std::string Convert(const char* to, const char* from, const char* data, size_t s
   return out;
 }
 
+// UTF-16 text in the ANSI code page; what 1251 lacks becomes '?'.
+std::string Utf16ToAnsi(std::u16string_view text) {
+  return Convert("CP1251", "UTF-16LE", reinterpret_cast<const char*>(text.data()),
+                 text.size() * sizeof(OLECHAR), "?", 2);
+}
+
 bool IsInteger(VARTYPE vt) {
   switch (vt) {
     case VT_I1: case VT_I2: case VT_I4: case VT_INT: case VT_UI1:
@@ -226,11 +232,12 @@ namespace platform {
 
 std::string BstrToAnsi(BSTR bstr) {
   if (bstr == nullptr) return "";
-  size_t len = 0;
-  const size_t max = SysStringLen(bstr);
-  while (len < max && bstr[len] != 0) ++len;
-  return Convert("CP1251", "UTF-16LE", reinterpret_cast<const char*>(bstr),
-                 len * sizeof(OLECHAR), "?", 2);
+  const std::u16string_view text(bstr, SysStringLen(bstr));
+  return Utf16ToAnsi(text.substr(0, text.find(u'\0')));
+}
+
+std::string OleStrToAnsi(LPCOLESTR text) {
+  return text != nullptr ? Utf16ToAnsi(text) : "";
 }
 
 BSTR AnsiToBstr(std::string_view ansi) {

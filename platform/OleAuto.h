@@ -110,6 +110,8 @@ namespace platform {
 // The text of a BSTR in the ANSI code page (Windows-1251), up to its first
 // NUL; a character that 1251 lacks becomes '?'. Null gives "".
 std::string BstrToAnsi(BSTR bstr);
+// The same for a NUL-terminated UTF-16 text that is not a BSTR.
+std::string OleStrToAnsi(LPCOLESTR text);
 // A new BSTR from 1251 text (the one unassigned byte becomes U+FFFD), or
 // from UTF-16 text.
 BSTR AnsiToBstr(std::string_view ansi);

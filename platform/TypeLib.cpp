@@ -17,16 +17,9 @@ namespace {
 // The marshaller that serves automation-compatible interfaces.
 constexpr char kAutomationProxyStub[] = "{00020424-0000-0000-C000-000000000046}";
 
-std::string Narrow(LPCOLESTR text) {
-  BSTR copy = SysAllocString(text);
-  std::string result = platform::BstrToAnsi(copy);
-  SysFreeString(copy);
-  return result;
-}
-
 bool SameName(LPCOLESTR wide, const char* name) {
   if (wide == nullptr) return false;
-  const std::string narrow = Narrow(wide);
+  const std::string narrow = platform::OleStrToAnsi(wide);
   if (narrow.size() != std::strlen(name)) return false;
   for (size_t i = 0; i < narrow.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(narrow[i])) !=
@@ -265,12 +258,10 @@ bool FindRegisteredPath(const std::string& version_key, LCID lcid, std::string* 
   return found;
 }
 
-}  // namespace
-
-HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
-  if (szFile == nullptr || pptlib == nullptr) return E_INVALIDARG;
+// LoadTypeLib for a path already in the ANSI code page.
+HRESULT LoadTypeLibFile(const std::string& path, ITypeLib** pptlib) {
   *pptlib = nullptr;
-  void* library = dlopen(Narrow(szFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return TYPE_E_CANTLOADLIBRARY;
   auto resource = reinterpret_cast<TypeLibResourceFunction>(
       dlsym(library, kTypeLibResourceSymbol));
@@ -281,6 +272,13 @@ HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
   }
   *pptlib = new CTypeLib(desc, library);
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
+  if (szFile == nullptr || pptlib == nullptr) return E_INVALIDARG;
+  return LoadTypeLibFile(platform::OleStrToAnsi(szFile), pptlib);
 }
 
 HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpDir) {
@@ -296,8 +294,8 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
 
   BSTR doc = nullptr;
   ptlib->GetDocumentation(-1, nullptr, &doc, nullptr, nullptr);
-  const std::string path = Narrow(szFullPath);
-  std::string help_dir = szHelpDir != nullptr ? Narrow(szHelpDir) : "";
+  const std::string path = platform::OleStrToAnsi(szFullPath);
+  std::string help_dir = szHelpDir != nullptr ? platform::OleStrToAnsi(szHelpDir) : "";
   if (szHelpDir == nullptr) help_dir = path.substr(0, path.find_last_of('/') + 1);
 
   using platform::SetRegistryText;
@@ -342,8 +340,7 @@ HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lc
   }
   // The interfaces this library registered, found in the library itself.
   ITypeLib* lib = nullptr;
-  BSTR wide_path = platform::AnsiToBstr(path);
-  if (SUCCEEDED(LoadTypeLib(wide_path, &lib))) {
+  if (SUCCEEDED(LoadTypeLibFile(path, &lib))) {
     for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
       ITypeInfo* info = nullptr;
       if (FAILED(lib->GetTypeInfo(i, &info))) continue;
@@ -361,7 +358,6 @@ HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lc
     }
     lib->Release();
   }
-  SysFreeString(wide_path);
 
   LONG result = RegDeleteTreeA(HKEY_CLASSES_ROOT, lcid_key.c_str());
   // The version key goes when no other locale is left in it.
@@ -394,10 +390,7 @@ HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid,
   if (!FindRegisteredPath(TypeLibKey(rguid, wVerMajor, wVerMinor), lcid, &path)) {
     return TYPE_E_LIBNOTREGISTERED;
   }
-  BSTR wide_path = platform::AnsiToBstr(path);
-  const HRESULT hr = LoadTypeLib(wide_path, pptlib);
-  SysFreeString(wide_path);
-  return hr;
+  return LoadTypeLibFile(path, pptlib);
 }
 
 namespace platform {

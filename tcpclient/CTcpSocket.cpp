@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 // Owns one descriptor: closed when the last user lets go of it.
 struct CTcpSocket::Descriptor {

@@ -1,12 +1,6 @@
 #include "tcpclient/tillwire/TillwireFixture.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
-
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
 
 #include "platform/Registry.h"
 #include "tcpclient/TestSupport.h"
@@ -53,10 +47,6 @@ void Dump(HKEY root, const std::string& path, std::set<std::string>* out) {
 }  // namespace
 
 void TillwireFixture::SetUp() {
-  char folder[] = "/tmp/tillwire_registry_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  registry_dir_ = folder;
-  setenv("POSBRIDGE_REGISTRY_DIR", folder, 1);
   library_ = dlopen(TILLWIRE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library_, nullptr) << dlerror();
   get_class_object_ =
@@ -70,8 +60,6 @@ void TillwireFixture::SetUp() {
 
 void TillwireFixture::TearDown() {
   if (library_ != nullptr) dlclose(library_);
-  std::error_code ignored;
-  std::filesystem::remove_all(registry_dir_, ignored);
 }
 
 INet* TillwireFixture::CreateNet() {

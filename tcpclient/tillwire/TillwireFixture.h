@@ -13,6 +13,7 @@
 
 #include "platform/Com.h"
 #include "platform/OleAuto.h"
+#include "platform/TempRegistryDir.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/tillwire/INet.h"
 
@@ -39,7 +40,8 @@ class TillwireFixture : public ::testing::Test {
   // it: texts sent afterwards all arrive.
   static bool WaitUntilSending(INet* net, LoopbackPeer& peer);
 
-  std::string registry_dir_;
+  TempRegistryDir registry_;
+  const std::string registry_dir_ = registry_.path().string();
   void* library_ = nullptr;
   DllGetClassObjectFunction get_class_object_ = nullptr;
   DllExportFunction can_unload_now_ = nullptr;
