@@ -20,10 +20,6 @@ class BlockFilter : public CollectingFilter {
   using CFilter::m_lastTotal;
   using CFilter::m_lineLength;
 
-  void Feed(PosType type, const std::string& bytes) {
-    Process(type, reinterpret_cast<const unsigned char*>(bytes.data()),
-            static_cast<unsigned int>(bytes.size()));
-  }
   std::vector<std::string> Blocks() const {
     std::vector<std::string> blocks;
     for (const Output& out : outputs()) {
