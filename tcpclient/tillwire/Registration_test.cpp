@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryScript.h"
 #include "platform/TypeLib.h"
+#include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
 #include "tcpclient/tillwire/TillwireFixture.h"
@@ -21,10 +22,7 @@ namespace {
 
 using RegistrationTest = TillwireFixture;
 
-std::string LibraryPath() {
-  char resolved[PATH_MAX];
-  return realpath(TILLWIRE_LIBRARY, resolved) != nullptr ? resolved : TILLWIRE_LIBRARY;
-}
+std::string LibraryPath() { return comtest::RealPath(TILLWIRE_LIBRARY); }
 
 // Exactly what registration adds to an empty HKEY_CLASSES_ROOT.
 std::set<std::string> RegisteredEntries() {
@@ -83,16 +81,7 @@ void RegisterNeighbours() {
             ERROR_SUCCESS);
 }
 
-// Runs a command line; its exit status and standard output.
-int RunCommand(const std::string& command, std::string* output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[512];
-  output->clear();
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using comtest::RunCommand;
 
 TEST_F(RegistrationTest, RegistersExactlyTheKeysOfItsScriptAndTypeLibrary) {
   ASSERT_EQ(register_server_(), S_OK);
