@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace platform {
 
@@ -24,9 +23,21 @@ bool IsMissing(const VARIANT& arg) {
 }
 
 HRESULT Convert(const VARIANT& arg, VARTYPE type, DispatchArgument* out) {
+  const VARIANT& value = arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal != nullptr
+                             ? *arg.pvarVal
+                             : arg;
+  // The common case first: no conversion, no copy.
+  if (value.vt == type) {
+    if (type == VT_BSTR) {
+      out->text = BstrToAnsi(value.bstrVal);
+    } else {
+      out->number = value.lVal;
+    }
+    return S_OK;
+  }
   VARIANT converted;
   VariantInit(&converted);
-  const HRESULT hr = VariantChangeType(&converted, &arg, 0, type);
+  const HRESULT hr = VariantChangeType(&converted, &value, 0, type);
   if (FAILED(hr)) return hr;
   if (type == VT_BSTR) {
     out->text = BstrToAnsi(converted.bstrVal);
@@ -65,10 +76,10 @@ HRESULT DispatchInvoke(const DispatchMap& map, void* object, DISPID dispIdMember
   if (entry == nullptr || (wFlags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
   const UINT given = pDispParams->cArgs;
   const UINT wanted = static_cast<UINT>(entry->paramCount);
-  if (given > wanted) return DISP_E_BADPARAMCOUNT;
+  if (given > wanted || wanted > kMaxDispatchParams) return DISP_E_BADPARAMCOUNT;
   if (given < wanted) return DISP_E_PARAMNOTOPTIONAL;
 
-  std::vector<DispatchArgument> args(given);
+  DispatchArgument args[kMaxDispatchParams];
   for (UINT i = 0; i < given; ++i) {
     const UINT position = given - 1 - i;  // rgvarg holds the last one first
     const VARIANT& arg = pDispParams->rgvarg[position];
@@ -82,7 +93,7 @@ HRESULT DispatchInvoke(const DispatchMap& map, void* object, DISPID dispIdMember
   if (pVarResult != nullptr) VariantInit(pVarResult);
   LONG result = 0;
   try {
-    result = entry->call(object, args.data());
+    result = entry->call(object, args);
   } catch (const std::bad_alloc&) {
     if (pExcepInfo != nullptr) {
       std::memset(pExcepInfo, 0, sizeof *pExcepInfo);

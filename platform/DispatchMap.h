@@ -36,12 +36,15 @@ struct DispatchArgument {
   std::string text;  // a VT_BSTR parameter, in 1251
 };
 
+// The most parameters a method may take.
+inline constexpr int kMaxDispatchParams = 8;
+
 struct DispatchEntry {
   const char* name;
   DISPID dispid;
   VARTYPE result;         // VT_EMPTY (none) or VT_I4
   const VARTYPE* params;  // each VT_BSTR or VT_I4
-  int paramCount;
+  int paramCount;         // at most kMaxDispatchParams
   // Calls the method on the object with its arguments, first first.
   LONG (*call)(void* object, const DispatchArgument* args);
 };
