@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/Registry.h"
+#include "platform/RegistryScript.h"
 
 namespace comtest {
 
@@ -72,6 +73,20 @@ std::set<std::string> DumpClassesRoot() {
   std::set<std::string> out;
   Dump(HKEY_CLASSES_ROOT, "", &out);
   return out;
+}
+
+bool RegisterNeighbours() {
+  using platform::SetRegistryText;
+  const char* const kKeys[][2] = {
+      {"Other.Thing\\CLSID", "{11111111-2222-3333-4444-555555555555}"},
+      {"CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32", "/usr/lib/libother.so"},
+      {"TypeLib\\{11111111-2222-3333-4444-666666666666}\\2.1\\0\\win32", "/usr/lib/libother.so"},
+      {"Interface\\{11111111-2222-3333-4444-777777777777}", "IOther"},
+  };
+  for (const auto& key : kKeys) {
+    if (SetRegistryText(HKEY_CLASSES_ROOT, key[0], nullptr, key[1]) != ERROR_SUCCESS) return false;
+  }
+  return true;
 }
 
 HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<VARIANT> args,

@@ -29,6 +29,11 @@ void* LoadModule(const char* path, ModuleExports* exports, std::string* error);
 // HKEY_CLASSES_ROOT.
 std::set<std::string> DumpClassesRoot();
 
+// Writes keys of other components under HKEY_CLASSES_ROOT (a ProgID, a
+// class, a type library and an interface) that a component's registration
+// must leave alone; false when one cannot be written.
+bool RegisterNeighbours();
+
 // Calls method `name` through IDispatch with arguments given first to
 // last; the VARIANTs are cleared afterwards. result may be null.
 HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<VARIANT> args,

@@ -70,25 +70,6 @@ std::set<std::string> RegisteredEntries() {
   return entries;
 }
 
-// Keys of other components that registration must leave alone.
-void RegisterNeighbours() {
-  using platform::SetRegistryText;
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT, "Other.Thing\\CLSID", nullptr,
-                            "{11111111-2222-3333-4444-555555555555}"),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32",
-                            nullptr, "/usr/lib/libother.so"),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "TypeLib\\{11111111-2222-3333-4444-666666666666}\\2.1\\0\\win32",
-                            nullptr, "/usr/lib/libother.so"),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "Interface\\{11111111-2222-3333-4444-777777777777}", nullptr,
-                            "IOther"),
-            ERROR_SUCCESS);
-}
 
 std::set<std::string> Union(std::set<std::string> a, const std::set<std::string>& b) {
   a.insert(b.begin(), b.end());
@@ -96,7 +77,7 @@ std::set<std::string> Union(std::set<std::string> a, const std::set<std::string>
 }
 
 TEST_F(RegistrationTest, Regsvr32WritesExactlyTheControlsKeysAndRemovesThemAgain) {
-  RegisterNeighbours();
+  ASSERT_TRUE(comtest::RegisterNeighbours());
   const std::set<std::string> before = DumpClassesRoot();
   std::string output;
   EXPECT_EQ(RunCommand(std::string(REGSVR32) + " " + TILLPLUG_LIBRARY, &output), 0) << output;

@@ -63,23 +63,6 @@ std::set<std::string> RegisteredEntries() {
   };
 }
 
-// Keys of other components that registration must leave alone.
-void RegisterNeighbours() {
-  using platform::SetRegistryText;
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT, "Other.Thing", nullptr, "Other"), ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32",
-                            nullptr, "/usr/lib/libother.so"),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "TypeLib\\{11111111-2222-3333-4444-666666666666}\\2.1\\0\\win32",
-                            nullptr, "/usr/lib/libother.so"),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "Interface\\{11111111-2222-3333-4444-777777777777}", nullptr,
-                            "IOther"),
-            ERROR_SUCCESS);
-}
 
 using comtest::RunCommand;
 
@@ -103,7 +86,7 @@ TEST_F(RegistrationTest, ReplacesTheClassKeyWhole) {
 }
 
 TEST_F(RegistrationTest, UnregistrationRemovesWhatItAddedAndNothingElse) {
-  RegisterNeighbours();
+  ASSERT_TRUE(comtest::RegisterNeighbours());
   const std::set<std::string> before = DumpClassesRoot();
   ASSERT_EQ(register_server_(), S_OK);
   ASSERT_EQ(unregister_server_(), S_OK);
