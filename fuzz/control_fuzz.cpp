@@ -17,10 +17,19 @@ namespace {
 
 constexpr DWORD kVersion = 0x00010000;
 constexpr size_t kMaxInput = 64;
-constexpr GUID kClsid = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+constexpr GUID kClsid = {0x11111111, 0x2222, 0x3333,
+                         {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
 constexpr DispatchMap kNoMethods = {nullptr, 0};
-const COleControl::ClassInfo kInfo = {&kClsid, "Fuzz Control", 0, &kNoMethods, &kClsid,
-                                      &kClsid, 1, 0, nullptr, 0};
+const COleControl::ClassInfo kInfo = {.clsid = &kClsid,
+                                      .typeName = "Fuzz Control",
+                                      .miscStatus = 0,
+                                      .dispatchMap = &kNoMethods,
+                                      .dispatchIid = &kClsid,
+                                      .libid = &kClsid,
+                                      .verMajor = 1,
+                                      .verMinor = 0,
+                                      .propPages = nullptr,
+                                      .propPageCount = 0};
 
 class FuzzControl final : public COleControl {
  public:

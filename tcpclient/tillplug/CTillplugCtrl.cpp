@@ -47,9 +47,16 @@ constexpr DispatchEntry kDispatchEntries[] = {
 constexpr DispatchMap kDispatchMap = {kDispatchEntries, 4};
 
 const COleControl::ClassInfo kClassInfo = {
-    &CLSID_Tillplug, IDS_TILLPLUG,       kTillplugOleMisc,        &kDispatchMap,
-    &DIID__DTillplug, &LIBID_TILLPLUGLib, kVerMajor, kVerMinor, &CLSID_TillplugPropPage,
-    1,
+    .clsid = &CLSID_Tillplug,
+    .typeName = IDS_TILLPLUG,
+    .miscStatus = kTillplugOleMisc,
+    .dispatchMap = &kDispatchMap,
+    .dispatchIid = &DIID__DTillplug,
+    .libid = &LIBID_TILLPLUGLib,
+    .verMajor = kVerMajor,
+    .verMinor = kVerMinor,
+    .propPages = &CLSID_TillplugPropPage,
+    .propPageCount = 1,
 };
 
 }  // namespace
