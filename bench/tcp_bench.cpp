@@ -4,16 +4,25 @@
 //                               batches of 1000 texts of 100 bytes, every
 //                               byte checked, in order, at the peer
 //   BM_CloseHealthyConnection   time Stop() takes on a connected, idle client
+//   BM_NetSend                  the same texts through Tillwire's INet::Send
+//   BM_TillplugInvokeSend       the same texts through IDispatch::Invoke of
+//                               the Tillplug control's Send
+// The two components are loaded as a host loads them, from the build tree.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/OleAuto.h"
 #include "tcpclient/CTcpClient.h"
+#include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
+#include "tcpclient/tillplug/Tillplug.h"
+#include "tcpclient/tillwire/INet.h"
 
 namespace {
 
@@ -46,6 +55,23 @@ std::shared_ptr<CTcpClient> Connect(LoopbackPeer& peer) {
   return client;
 }
 
+// Sends the batch through `send` (one call per text index) each iteration
+// and checks every byte at the peer.
+void SendBatches(benchmark::State& state, LoopbackPeer& peer,
+                 const std::function<void(int)>& send) {
+  std::string expected;
+  for (const std::string& text : MakeTexts()) expected += text;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) send(i);
+    if (peer.Read(expected.size(), kWaitMs) != expected) {
+      state.SkipWithError("texts arrived wrong or out of order");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetBytesProcessed(state.iterations() * kBatch * kTextBytes);
+}
+
 void BM_SendToLoopbackPeer(benchmark::State& state) {
   LoopbackPeer peer;
   auto client = Connect(peer);
@@ -54,18 +80,7 @@ void BM_SendToLoopbackPeer(benchmark::State& state) {
     return;
   }
   const std::vector<std::string> texts = MakeTexts();
-  std::string expected;
-  for (const std::string& text : texts) expected += text;
-
-  for (auto _ : state) {
-    for (const std::string& text : texts) client->Send(text.c_str());
-    if (peer.Read(expected.size(), kWaitMs) != expected) {
-      state.SkipWithError("texts arrived wrong or out of order");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetBytesProcessed(state.iterations() * kBatch * kTextBytes);
+  SendBatches(state, peer, [&](int i) { client->Send(texts[static_cast<size_t>(i)].c_str()); });
   client->Stop();
 }
 BENCHMARK(BM_SendToLoopbackPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -93,6 +108,108 @@ void BM_CloseHealthyConnection(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CloseHealthyConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// An object of a component library, through its class factory.
+template <typename Interface>
+Interface* CreateFromLibrary(const char* path, REFCLSID clsid, REFIID iid) {
+  std::string error;
+  comtest::ModuleExports exports;
+  if (comtest::LoadModule(path, &exports, &error) == nullptr ||
+      exports.get_class_object == nullptr) {
+    return nullptr;
+  }
+  IClassFactory* factory = nullptr;
+  if (FAILED(exports.get_class_object(clsid, IID_IClassFactory,
+                                      reinterpret_cast<void**>(&factory)))) {
+    return nullptr;
+  }
+  Interface* object = nullptr;
+  factory->CreateInstance(nullptr, iid, reinterpret_cast<void**>(&object));
+  factory->Release();
+  return object;
+}
+
+// Sends through `send` until the peer has a connection and gets a text,
+// then drains the peer.
+bool WaitUntilSending(LoopbackPeer& peer, const std::function<void()>& send) {
+  if (!peer.Accept(kWaitMs)) return false;
+  const bool arrived = testsupport::WaitUntil(
+      [&] {
+        send();
+        return !peer.ReadUntilQuiet(20).empty();
+      },
+      kWaitMs);
+  peer.ReadUntilQuiet(300);
+  return arrived;
+}
+
+std::vector<BSTR> MakeBstrTexts() {
+  std::vector<BSTR> texts;
+  for (const std::string& text : MakeTexts()) texts.push_back(platform::AnsiToBstr(text));
+  return texts;
+}
+
+void FreeBstrTexts(std::vector<BSTR>* texts) {
+  for (BSTR text : *texts) SysFreeString(text);
+  texts->clear();
+}
+
+void BM_NetSend(benchmark::State& state) {
+  INet* net = CreateFromLibrary<INet>(TILLWIRE_LIBRARY, CLSID_Net, IID_INet);
+  if (net == nullptr) {
+    state.SkipWithError("no Net object");
+    return;
+  }
+  LoopbackPeer peer;
+  BSTR host = SysAllocString(u"127.0.0.1");
+  net->Open(host, static_cast<ULONG>(peer.Port()));
+  SysFreeString(host);
+  BSTR probe = SysAllocString(u"w;");
+  const bool sending = WaitUntilSending(peer, [&] { net->Send(probe); });
+  SysFreeString(probe);
+  std::vector<BSTR> texts = MakeBstrTexts();
+  if (sending) {
+    SendBatches(state, peer, [&](int i) { net->Send(texts[static_cast<size_t>(i)]); });
+  } else {
+    state.SkipWithError("no connection");
+  }
+  FreeBstrTexts(&texts);
+  net->Release();
+}
+BENCHMARK(BM_NetSend)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TillplugInvokeSend(benchmark::State& state) {
+  IDispatch* control =
+      CreateFromLibrary<IDispatch>(TILLPLUG_LIBRARY, CLSID_Tillplug, IID_IDispatch);
+  if (control == nullptr) {
+    state.SkipWithError("no Tillplug control");
+    return;
+  }
+  LoopbackPeer peer;
+  comtest::CallByName(control, u"Open", {comtest::Text(u"127.0.0.1"), comtest::Number(peer.Port())});
+  const bool sending = WaitUntilSending(
+      peer, [&] { comtest::CallByName(control, u"Send", {comtest::Text(u"w;")}); });
+  std::vector<BSTR> texts = MakeBstrTexts();
+  // One argument block per call, as a script host builds it.
+  auto send = [&](int i) {
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = texts[static_cast<size_t>(i)];
+    DISPPARAMS params = {&arg, nullptr, 1, 0};
+    VARIANT result;
+    control->Invoke(DISPID_TILLPLUG_SEND, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                    &result, nullptr, nullptr);
+  };
+  if (sending) {
+    SendBatches(state, peer, send);
+  } else {
+    state.SkipWithError("no connection");
+  }
+  FreeBstrTexts(&texts);
+  control->Release();
+}
+BENCHMARK(BM_TillplugInvokeSend)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "platform/Com.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +37,10 @@ bool ReadClassesRootText(const std::string& path, std::string* text) {
 }
 
 }  // namespace
+
+LPVOID CoTaskMemAlloc(std::size_t cb) { return std::malloc(cb == 0 ? 1 : cb); }
+
+void CoTaskMemFree(LPVOID pv) { std::free(pv); }
 
 HRESULT CoInitialize(LPVOID) { return S_OK; }
 
@@ -138,6 +145,13 @@ bool GuidFromString(const std::string& text, GUID* guid) {
   guid->Data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
   std::memcpy(guid->Data4, bytes + 8, 8);
   return true;
+}
+
+std::string ModulePathOf(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "";
+  char resolved[PATH_MAX];
+  return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
 }
 
 }  // namespace platform

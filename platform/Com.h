@@ -20,6 +20,7 @@
 #ifndef POSBRIDGE_PLATFORM_COM_H_
 #define POSBRIDGE_PLATFORM_COM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -72,6 +73,7 @@ inline constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9);
 inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = static_cast<HRESULT>(0x80020001);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003);
+inline constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005);
 inline constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006);
 inline constexpr HRESULT DISP_E_NONAMEDARGS = static_cast<HRESULT>(0x80020007);
@@ -80,6 +82,7 @@ inline constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009);
 inline constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000A);
 inline constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000B);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E);
+inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x8002000F);
 inline constexpr HRESULT TYPE_E_REGISTRYACCESS = static_cast<HRESULT>(0x8002801C);
 inline constexpr HRESULT TYPE_E_LIBNOTREGISTERED = static_cast<HRESULT>(0x8002801D);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = static_cast<HRESULT>(0x8002802B);
@@ -158,6 +161,11 @@ using DllGetClassObjectFunction = HRESULT (*)(REFCLSID rclsid, REFIID riid, LPVO
 // DllCanUnloadNow, DllRegisterServer, DllUnregisterServer.
 using DllExportFunction = HRESULT (*)();
 
+// Memory that crosses an interface (strings and arrays a method hands out):
+// allocated by the callee, freed by the caller.
+LPVOID CoTaskMemAlloc(std::size_t cb);
+void CoTaskMemFree(LPVOID pv);
+
 // COM library start-up and shut-down (nothing to do here; kept for hosts).
 HRESULT CoInitialize(LPVOID pvReserved);
 void CoUninitialize();
@@ -183,6 +191,10 @@ namespace platform {
 std::string GuidToString(const GUID& guid);
 // Reads the braced form (either case); false when it is not one.
 bool GuidFromString(const std::string& text, GUID* guid);
+
+// The full path of the loaded file (library or program) that holds
+// `address`; "" when it cannot be told.
+std::string ModulePathOf(const void* address);
 
 }  // namespace platform
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,32 @@ BSTR AnsiToBstr(std::string_view ansi) {
 
 BSTR MakeBstr(std::u16string_view text) {
   return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+LPOLESTR AnsiToCoTaskMemString(std::string_view ansi) {
+  BSTR text = AnsiToBstr(ansi);
+  if (text == nullptr) return nullptr;
+  const UINT length = SysStringLen(text);
+  auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((length + 1) * sizeof(OLECHAR)));
+  if (copy != nullptr) {
+    std::memcpy(copy, text, length * sizeof(OLECHAR));
+    copy[length] = 0;
+  }
+  SysFreeString(text);
+  return copy;
+}
+
+bool OleNameEquals(LPCOLESTR wide, const char* name) {
+  if (wide == nullptr || name == nullptr) return false;
+  const std::string narrow = OleStrToAnsi(wide);
+  if (narrow.size() != std::strlen(name)) return false;
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(narrow[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -117,6 +117,14 @@ std::string OleStrToAnsi(LPCOLESTR text);
 BSTR AnsiToBstr(std::string_view ansi);
 BSTR MakeBstr(std::u16string_view text);
 
+// A NUL-terminated UTF-16 copy of 1251 text in memory from CoTaskMemAlloc,
+// as methods hand strings out; null when memory runs out.
+LPOLESTR AnsiToCoTaskMemString(std::string_view ansi);
+
+// True when the NUL-terminated UTF-16 name equals the ASCII name, letters
+// compared without case (as member names are looked up); false for null.
+bool OleNameEquals(LPCOLESTR wide, const char* name);
+
 }  // namespace platform
 
 #endif  // POSBRIDGE_PLATFORM_OLEAUTO_H_

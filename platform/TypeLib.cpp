@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,21 +13,12 @@
 
 namespace {
 
-// The marshaller that serves automation-compatible interfaces.
+// The marshallers that serve automation-compatible interfaces and
+// dispatch interfaces.
 constexpr char kAutomationProxyStub[] = "{00020424-0000-0000-C000-000000000046}";
+constexpr char kDispatchProxyStub[] = "{00020420-0000-0000-C000-000000000046}";
 
-bool SameName(LPCOLESTR wide, const char* name) {
-  if (wide == nullptr) return false;
-  const std::string narrow = platform::OleStrToAnsi(wide);
-  if (narrow.size() != std::strlen(name)) return false;
-  for (size_t i = 0; i < narrow.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(narrow[i])) !=
-        std::tolower(static_cast<unsigned char>(name[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using platform::OleNameEquals;
 
 void SetText(BSTR* out, const char* text) {
   if (out != nullptr) *out = text != nullptr ? platform::AnsiToBstr(text) : nullptr;
@@ -93,7 +83,7 @@ class CTypeLib final : public RefCounted<ITypeLib> {
   HRESULT GetLibAttr(TLIBATTR** ppTLibAttr) override {
     if (ppTLibAttr == nullptr) return E_INVALIDARG;
     *ppTLibAttr = new TLIBATTR{desc_->libid, desc_->lcid, SYS_WIN32,
-                               desc_->majorVersion, desc_->minorVersion, 0};
+                               desc_->majorVersion, desc_->minorVersion, desc_->libFlags};
     return S_OK;
   }
   HRESULT GetDocumentation(int index, BSTR* name, BSTR* doc, DWORD* context,
@@ -103,7 +93,7 @@ class CTypeLib final : public RefCounted<ITypeLib> {
     SetText(name, self ? desc_->name : desc_->types[index].name);
     SetText(doc, self ? desc_->helpString : desc_->types[index].helpString);
     if (context != nullptr) *context = 0;
-    SetText(file, nullptr);
+    SetText(file, desc_->helpFile);
     return S_OK;
   }
   void ReleaseTLibAttr(TLIBATTR* attr) override { delete attr; }
@@ -143,7 +133,7 @@ class CTypeInfo final : public RefCounted<ITypeInfo> {
     SetText(name, method != nullptr ? method->name : type_->name);
     SetText(doc, method != nullptr ? method->helpString : type_->helpString);
     if (context != nullptr) *context = 0;
-    SetText(file, nullptr);
+    SetText(file, lib_->desc().helpFile);
     return S_OK;
   }
   void ReleaseTypeAttr(TYPEATTR* attr) override { delete attr; }
@@ -183,7 +173,7 @@ HRESULT CTypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
   if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
   const MethodDesc* method = nullptr;
   for (int i = 0; i < type_->methodCount && method == nullptr; ++i) {
-    if (SameName(names[0], type_->methods[i].name)) method = &type_->methods[i];
+    if (OleNameEquals(names[0], type_->methods[i].name)) method = &type_->methods[i];
   }
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
   if (method == nullptr) return DISP_E_UNKNOWNNAME;
@@ -191,7 +181,7 @@ HRESULT CTypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
   HRESULT hr = S_OK;
   for (UINT i = 1; i < count; ++i) {  // parameter names: their positions
     for (int p = 0; p < method->paramCount; ++p) {
-      if (SameName(names[i], method->params[p].name)) ids[i] = p;
+      if (OleNameEquals(names[i], method->params[p].name)) ids[i] = p;
     }
     if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
   }
@@ -204,6 +194,10 @@ HRESULT CTypeInfo::Invoke(void* instance, MEMBERID memid, WORD flags, DISPPARAMS
   const MethodDesc* method = Find(memid);
   if (method == nullptr || (flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
   const UINT given = params != nullptr ? params->cArgs : 0;
+  if (method->call == nullptr) {  // a dispatch interface: the object's own dispatch
+    return static_cast<IDispatch*>(instance)->Invoke(memid, IID_NULL, lib_->desc().lcid, flags,
+                                                     params, result, excep, arg_err);
+  }
   if (params != nullptr && params->cNamedArgs > 0) return DISP_E_NONAMEDARGS;
   if (given != static_cast<UINT>(method->paramCount)) return DISP_E_BADPARAMCOUNT;
 
@@ -290,6 +284,7 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
   const std::string key = TypeLibKey(libid, attr->wMajorVerNum, attr->wMinorVerNum);
   const std::string version = VersionText(attr->wMajorVerNum, attr->wMinorVerNum);
   const std::string lcid = LcidText(attr->lcid);
+  const std::string flags = std::to_string(attr->wLibFlags);
   ptlib->ReleaseTLibAttr(attr);
 
   BSTR doc = nullptr;
@@ -301,7 +296,7 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
   using platform::SetRegistryText;
   LONG result = SetRegistryText(HKEY_CLASSES_ROOT, key, nullptr, platform::BstrToAnsi(doc));
   SysFreeString(doc);
-  if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, key + "\\FLAGS", nullptr, "0");
+  if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, key + "\\FLAGS", nullptr, flags);
   if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, key + "\\HELPDIR", nullptr, help_dir);
   if (result == ERROR_SUCCESS) {
     result = SetRegistryText(HKEY_CLASSES_ROOT, key + "\\" + lcid + "\\win32", nullptr, path);
@@ -312,13 +307,17 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
     TYPEATTR* type = nullptr;
     BSTR name = nullptr;
     if (SUCCEEDED(info->GetTypeAttr(&type)) &&
-        (type->typekind == TKIND_INTERFACE || type->typekind == TKIND_DISPATCH) &&
-        (type->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)) != 0) {
+        (type->typekind == TKIND_DISPATCH ||
+         (type->typekind == TKIND_INTERFACE &&
+          (type->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)) != 0))) {
+      const bool dual = (type->wTypeFlags & TYPEFLAG_FDUAL) != 0;
+      const char* marshaller =
+          type->typekind == TKIND_DISPATCH && !dual ? kDispatchProxyStub : kAutomationProxyStub;
       info->GetDocumentation(-1, &name, nullptr, nullptr, nullptr);
       const std::string iface = "Interface\\" + platform::GuidToString(type->guid);
       result = SetRegistryText(HKEY_CLASSES_ROOT, iface, nullptr, platform::BstrToAnsi(name));
-      if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, iface + "\\ProxyStubClsid", nullptr, kAutomationProxyStub);
-      if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, iface + "\\ProxyStubClsid32", nullptr, kAutomationProxyStub);
+      if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, iface + "\\ProxyStubClsid", nullptr, marshaller);
+      if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, iface + "\\ProxyStubClsid32", nullptr, marshaller);
       if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, iface + "\\TypeLib", nullptr, platform::GuidToString(libid));
       if (result == ERROR_SUCCESS) result = SetRegistryText(HKEY_CLASSES_ROOT, iface + "\\TypeLib", "Version", version);
     }

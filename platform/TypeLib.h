@@ -5,12 +5,15 @@
 //   LoadTypeLib(path)       dlopen()s the library and reads the table;
 //   RegisterTypeLib         records it under HKEY_CLASSES_ROOT:
 //                             TypeLib\{libid}\<major.minor> = help string
-//                               FLAGS = "0", HELPDIR = the help folder,
+//                               FLAGS = the library flags in decimal,
+//                               HELPDIR = the help folder,
 //                               <lcid in hex>\win32 = the library's path
 //                             Interface\{iid} for each dual or automation
-//                               interface: its name, ProxyStubClsid(32) of
-//                               the automation marshaller, TypeLib = libid
-//                               with Version = "major.minor";
+//                               interface and each dispatch interface: its
+//                               name, ProxyStubClsid(32) of the automation
+//                               marshaller (of the dispatch marshaller for a
+//                               dispatch interface), TypeLib = libid with
+//                               Version = "major.minor";
 //   UnRegisterTypeLib       removes those keys again, and nothing else;
 //   LoadRegTypeLib          finds the path again (the exact locale, then its
 //                           language, then neutral 0, then any registered
@@ -41,7 +44,9 @@ struct MethodDesc {
   const ParamDesc* params;
   int paramCount;
   // Calls the method on `instance` (the interface pointer) with the
-  // converted arguments, first argument first.
+  // converted arguments, first argument first. Null for the members of a
+  // dispatch interface: ITypeInfo::Invoke hands those to the instance's
+  // own IDispatch::Invoke.
   HRESULT (*call)(void* instance, VARIANT* args);
 };
 
@@ -50,11 +55,18 @@ enum TYPEKIND { TKIND_ENUM = 0, TKIND_RECORD, TKIND_MODULE, TKIND_INTERFACE,
 
 inline constexpr WORD TYPEFLAG_FAPPOBJECT = 0x1;
 inline constexpr WORD TYPEFLAG_FCANCREATE = 0x2;
+inline constexpr WORD TYPEFLAG_FHIDDEN = 0x10;
+inline constexpr WORD TYPEFLAG_FCONTROL = 0x20;
 inline constexpr WORD TYPEFLAG_FDUAL = 0x40;
 inline constexpr WORD TYPEFLAG_FOLEAUTOMATION = 0x100;
 
+inline constexpr WORD LIBFLAG_FRESTRICTED = 0x1;
+inline constexpr WORD LIBFLAG_FCONTROL = 0x2;
+inline constexpr WORD LIBFLAG_FHIDDEN = 0x4;
+
 // One interface or coclass. An interface lists its methods; a coclass
-// names its default interface.
+// names its default interface and, if it fires events, its default source
+// interface.
 struct TypeDesc {
   GUID guid;
   TYPEKIND kind;
@@ -64,6 +76,7 @@ struct TypeDesc {
   const MethodDesc* methods;
   int methodCount;
   const IID* defaultInterface;
+  const IID* defaultSource;
 };
 
 struct TypeLibDesc {
@@ -75,6 +88,8 @@ struct TypeLibDesc {
   const char* helpString;
   const TypeDesc* types;
   int typeCount;
+  WORD libFlags;         // LIBFLAG_*, registered as FLAGS
+  const char* helpFile;  // null: none
 };
 
 // The signature of the exported table accessor.

@@ -11,6 +11,8 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using BOOL = int;
+inline constexpr BOOL FALSE = 0;
+inline constexpr BOOL TRUE = 1;
 
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;

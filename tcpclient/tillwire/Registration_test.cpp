@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryScript.h"
 #include "platform/TypeLib.h"
+#include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
 #include "tcpclient/tillwire/TillwireFixture.h"
@@ -21,10 +22,7 @@ namespace {
 
 using RegistrationTest = TillwireFixture;
 
-std::string LibraryPath() {
-  char resolved[PATH_MAX];
-  return realpath(TILLWIRE_LIBRARY, resolved) != nullptr ? resolved : TILLWIRE_LIBRARY;
-}
+std::string LibraryPath() { return comtest::RealPath(TILLWIRE_LIBRARY); }
 
 // Exactly what registration adds to an empty HKEY_CLASSES_ROOT.
 std::set<std::string> RegisteredEntries() {
@@ -65,34 +63,8 @@ std::set<std::string> RegisteredEntries() {
   };
 }
 
-// Keys of other components that registration must leave alone.
-void RegisterNeighbours() {
-  using platform::SetRegistryText;
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT, "Other.Thing", nullptr, "Other"), ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32",
-                            nullptr, "/usr/lib/libother.so"),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "TypeLib\\{11111111-2222-3333-4444-666666666666}\\2.1\\0\\win32",
-                            nullptr, "/usr/lib/libother.so"),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegistryText(HKEY_CLASSES_ROOT,
-                            "Interface\\{11111111-2222-3333-4444-777777777777}", nullptr,
-                            "IOther"),
-            ERROR_SUCCESS);
-}
 
-// Runs a command line; its exit status and standard output.
-int RunCommand(const std::string& command, std::string* output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[512];
-  output->clear();
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using comtest::RunCommand;
 
 TEST_F(RegistrationTest, RegistersExactlyTheKeysOfItsScriptAndTypeLibrary) {
   ASSERT_EQ(register_server_(), S_OK);
@@ -114,7 +86,7 @@ TEST_F(RegistrationTest, ReplacesTheClassKeyWhole) {
 }
 
 TEST_F(RegistrationTest, UnregistrationRemovesWhatItAddedAndNothingElse) {
-  RegisterNeighbours();
+  ASSERT_TRUE(comtest::RegisterNeighbours());
   const std::set<std::string> before = DumpClassesRoot();
   ASSERT_EQ(register_server_(), S_OK);
   ASSERT_EQ(unregister_server_(), S_OK);

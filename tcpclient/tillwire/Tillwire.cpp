@@ -36,12 +36,12 @@ constexpr MethodDesc kNetMethods[] = {
 };
 const TypeDesc kTypes[] = {
     {IID_INet, TKIND_INTERFACE, "INet", "INet Interface",
-     TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, kNetMethods, 3, nullptr},
+     TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, kNetMethods, 3, nullptr, nullptr},
     {CLSID_Net, TKIND_COCLASS, "Net", "Net Class", TYPEFLAG_FCANCREATE, nullptr, 0,
-     &IID_INet},
+     &IID_INet, nullptr},
 };
 const TypeLibDesc kTypeLib = {LIBID_TILLWIRELib, "TILLWIRELib", 1, 0, kTypeLibLocale,
-                              "Tillwire 1.0 Type Library", kTypes, 2};
+                              "Tillwire 1.0 Type Library", kTypes, 2, 0, nullptr};
 
 // The registry script of Net, run against HKEY_CLASSES_ROOT.
 std::vector<platform::RegistryScriptKey> NetScript(const std::string& module_path) {

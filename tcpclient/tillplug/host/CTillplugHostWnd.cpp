@@ -1,0 +1,160 @@
+#include "tcpclient/tillplug/host/CTillplugHostWnd.h"
+
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <climits>
+
+#include "platform/AnsiText.h"
+#include "platform/CPainterDC.h"
+
+namespace {
+
+constexpr int kFormMargin = 16;
+
+// The form the control sits on, drawn as a designer draws it.
+class FormView : public QWidget {
+ public:
+  FormView(ControlSite* site, QWidget* parent) : QWidget(parent), site_(site) {
+    setObjectName(QStringLiteral("form"));
+    setMinimumSize(260, 120);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0xD4, 0xD0, 0xC8));
+    if (!site_->HasControl()) return;
+    // The device context's defaults: a black pen and a white brush.
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    CPainterDC dc(&painter);
+    const SIZE size = site_->ExtentPixels();
+    const RECT bounds = {kFormMargin, kFormMargin, kFormMargin + size.cx, kFormMargin + size.cy};
+    site_->Draw(dc.GetSafeHdc(), bounds);
+  }
+
+ private:
+  ControlSite* site_;
+};
+
+QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  return button;
+}
+
+}  // namespace
+
+CTillplugHostWnd::CTillplugHostWnd(const char* progId, QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Tillplug host"));
+  form_ = new FormView(&site_, this);
+  host_ = new QLineEdit(QStringLiteral("127.0.0.1"), this);
+  host_->setObjectName(QStringLiteral("host"));
+  port_ = new QSpinBox(this);
+  port_->setObjectName(QStringLiteral("port"));
+  port_->setRange(INT_MIN, INT_MAX);
+  port_->setValue(9100);
+  text_ = new QLineEdit(this);
+  text_->setObjectName(QStringLiteral("text"));
+  file_ = new QLineEdit(QStringLiteral("tillplug.ctl"), this);
+  file_->setObjectName(QStringLiteral("file"));
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("status"));
+
+  auto* peer = new QHBoxLayout;
+  peer->addWidget(host_, 1);
+  peer->addWidget(port_);
+  auto* open = Button(QStringLiteral("Open"), QStringLiteral("open"), this);
+  auto* close = Button(QStringLiteral("Close"), QStringLiteral("close"), this);
+  peer->addWidget(open);
+  peer->addWidget(close);
+  auto* sending = new QHBoxLayout;
+  sending->addWidget(text_, 1);
+  auto* send = Button(QStringLiteral("Send"), QStringLiteral("send"), this);
+  sending->addWidget(send);
+  auto* saving = new QHBoxLayout;
+  saving->addWidget(file_, 1);
+  auto* save = Button(QStringLiteral("Save"), QStringLiteral("save"), this);
+  auto* load = Button(QStringLiteral("Load"), QStringLiteral("load"), this);
+  saving->addWidget(save);
+  saving->addWidget(load);
+  auto* fields = new QFormLayout;
+  fields->addRow(QStringLiteral("Peer:"), peer);
+  fields->addRow(QStringLiteral("Text:"), sending);
+  fields->addRow(QStringLiteral("File:"), saving);
+  auto* about = Button(QStringLiteral("About..."), QStringLiteral("about"), this);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(status_, 1);
+  bottom->addWidget(about);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(form_, 1);
+  layout->addLayout(fields);
+  layout->addLayout(bottom);
+
+  connect(open, &QPushButton::clicked, this, &CTillplugHostWnd::OnOpen);
+  connect(close, &QPushButton::clicked, this, &CTillplugHostWnd::OnClose);
+  connect(send, &QPushButton::clicked, this, &CTillplugHostWnd::OnSend);
+  connect(text_, &QLineEdit::returnPressed, this, &CTillplugHostWnd::OnSend);
+  connect(save, &QPushButton::clicked, this, &CTillplugHostWnd::OnSave);
+  connect(load, &QPushButton::clicked, this, &CTillplugHostWnd::OnLoad);
+  connect(about, &QPushButton::clicked, this, &CTillplugHostWnd::OnAbout);
+
+  const HRESULT hr = site_.Create(progId);
+  Report(QStringLiteral("Create %1").arg(QString::fromLatin1(progId)), hr);
+  for (QWidget* needs_control : {static_cast<QWidget*>(open), static_cast<QWidget*>(close),
+                                 static_cast<QWidget*>(send), static_cast<QWidget*>(save),
+                                 static_cast<QWidget*>(load), static_cast<QWidget*>(about)}) {
+    needs_control->setEnabled(site_.HasControl());
+  }
+}
+
+void CTillplugHostWnd::OnOpen() {
+  Report(QStringLiteral("Open"),
+         site_.Open(platform::Utf8ToAnsi(host_->text().toStdString()), port_->value()));
+}
+
+void CTillplugHostWnd::OnSend() {
+  Report(QStringLiteral("Send"), site_.Send(platform::Utf8ToAnsi(text_->text().toStdString())));
+}
+
+void CTillplugHostWnd::OnClose() { Report(QStringLiteral("Close"), site_.Close()); }
+
+void CTillplugHostWnd::OnAbout() { Report(QStringLiteral("About"), site_.AboutBox()); }
+
+void CTillplugHostWnd::OnSave() {
+  std::string bytes;
+  HRESULT hr = site_.Save(&bytes);
+  QFile file(file_->text());
+  if (SUCCEEDED(hr) &&
+      (!file.open(QIODevice::WriteOnly) ||
+       file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+           static_cast<qint64>(bytes.size()))) {
+    hr = STG_E_WRITEFAULT;
+  }
+  Report(QStringLiteral("Save"), hr);
+}
+
+void CTillplugHostWnd::OnLoad() {
+  QFile file(file_->text());
+  if (!file.open(QIODevice::ReadOnly)) {
+    Report(QStringLiteral("Load"), STG_E_READFAULT);
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  Report(QStringLiteral("Load"), site_.Load(bytes.toStdString()));
+}
+
+void CTillplugHostWnd::Report(const QString& what, HRESULT hr) {
+  const QString result = SUCCEEDED(hr) ? QStringLiteral("ok")
+                                       : QStringLiteral("failed: 0x%1").arg(
+                                             static_cast<quint32>(hr), 8, 16, QLatin1Char('0'));
+  status_->setText(what + QStringLiteral(" ") + result);
+  form_->update();
+}

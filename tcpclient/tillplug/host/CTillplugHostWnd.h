@@ -1,0 +1,45 @@
+// The window of tillplug_host, a small container of the Tillplug control:
+// a form on which the control is drawn as at design time, the peer (host
+// and port) with Open and Close, a text with Send, a file with Save and
+// Load, About, and a status line with the result of the last call. The
+// work is done by ControlSite; the window lays out and wires.
+#ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
+#define POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
+
+#include <QWidget>
+
+#include "tcpclient/tillplug/host/ControlSite.h"
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+class CTillplugHostWnd : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Creates the control registered for progId.
+  explicit CTillplugHostWnd(const char* progId, QWidget* parent = nullptr);
+
+  ControlSite& Site() { return site_; }
+
+ private:
+  void OnOpen();
+  void OnSend();
+  void OnClose();
+  void OnAbout();
+  void OnSave();
+  void OnLoad();
+  // Shows what a call gave and repaints the form.
+  void Report(const QString& what, HRESULT hr);
+
+  ControlSite site_;
+  QWidget* form_;
+  QLineEdit* host_;
+  QSpinBox* port_;
+  QLineEdit* text_;
+  QLineEdit* file_;
+  QLabel* status_;
+};
+
+#endif  // POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_

@@ -1,0 +1,203 @@
+#include "tcpclient/tillplug/host/CTillplugHostWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "platform/TempRegistryDir.h"
+#include "tcpclient/ComTestSupport.h"
+#include "tcpclient/LoopbackPeer.h"
+#include "tcpclient/TestSupport.h"
+#include "tcpclient/tillplug/Tillplug.h"
+
+// fontconfig keeps a cache allocation for the process's lifetime; the leak
+// checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kMargin = 16;  // where the form puts the control
+
+std::string Le32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+std::string ClassId(const CLSID& clsid) {
+  return std::string(reinterpret_cast<const char*>(&clsid), sizeof clsid);
+}
+
+class TillplugHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tillplug_host_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+  }
+
+  void SetUp() override {
+    std::string output;
+    ASSERT_EQ(comtest::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output),
+              0)
+        << output;
+    window_ = std::make_unique<CTillplugHostWnd>(kTillplugProgId);
+    window_->resize(480, 320);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_EQ(Status(), "Create TILLPLUG.TillplugCtrl.1 ok");
+  }
+
+  void TearDown() override { window_.reset(); }
+
+  template <typename T>
+  T* Child(const char* name) {
+    T* child = window_->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
+  std::string Status() { return Child<QLabel>("status")->text().toStdString(); }
+  void SetText(const char* field, const QString& text) { Child<QLineEdit>(field)->setText(text); }
+
+  // Opens to the peer and sends "w;" until it arrives; drains the peer.
+  bool OpenTo(LoopbackPeer& peer) {
+    Child<QSpinBox>("port")->setValue(peer.Port());
+    Click("open");
+    if (Status() != "Open ok" || !peer.Accept(kWaitMs)) return false;
+    SetText("text", QStringLiteral("w;"));
+    const bool arrived = testsupport::WaitUntil(
+        [&] {
+          Click("send");
+          return !peer.ReadUntilQuiet(20).empty();
+        },
+        kWaitMs);
+    peer.ReadUntilQuiet(300);
+    return arrived;
+  }
+
+  QImage FormImage() { return Child<QWidget>("form")->grab().toImage(); }
+
+  TempRegistryDir registry_;
+  std::unique_ptr<CTillplugHostWnd> window_;
+};
+
+QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+TEST_F(TillplugHostTest, DrawsTheControlOnItsFormAsAtDesignTime) {
+  const QImage form = FormImage();
+  window_->grab().save(QString::fromLatin1(TILLPLUG_ARTIFACT_DIR "/tillplug_host.png"));
+  // 100 x 50 pixels: a white rectangle, the ellipse touching its sides.
+  EXPECT_EQ(Pixel(form, kMargin, kMargin), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(form, kMargin + 99, kMargin + 49), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(form, kMargin + 50, kMargin), 0x000000u);
+  EXPECT_EQ(Pixel(form, kMargin, kMargin + 25), 0x000000u);
+  EXPECT_EQ(Pixel(form, kMargin + 99, kMargin + 25), 0x000000u);
+  EXPECT_EQ(Pixel(form, kMargin + 50, kMargin + 25), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(form, kMargin + 100, kMargin + 25), 0xD4D0C8u);  // the form
+}
+
+TEST_F(TillplugHostTest, OpensSendsAndClosesThroughTheButtons) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(OpenTo(peer));
+  SetText("text", QString::fromUtf8("Итого 5;"));
+  Click("send");
+  EXPECT_EQ(Status(), "Send ok");
+  SetText("text", QStringLiteral("next;"));
+  QTest::keyClick(Child<QLineEdit>("text"), Qt::Key_Return);  // Enter sends too
+  const std::string expected = "\xC8\xF2\xEE\xE3\xEE 5;next;";
+  EXPECT_EQ(peer.Read(expected.size(), kWaitMs), expected);
+  Click("close");
+  EXPECT_EQ(Status(), "Close ok");
+  EXPECT_TRUE(peer.WaitForClose(kWaitMs));
+}
+
+TEST_F(TillplugHostTest, SavesAndLoadsTheControlThroughAFile) {
+  const QString path = QString::fromStdString((registry_.path() / "form.ctl").string());
+  SetText("file", path);
+  Click("save");
+  EXPECT_EQ(Status(), "Save ok");
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(),
+            ClassId(CLSID_Tillplug) + Le32(0x00010000) + Le32(2646) + Le32(1323) + Le32(0));
+  saved.close();
+
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string status;
+    int width;  // of the control on the form afterwards
+  };
+  const Case cases[] = {
+      {"another version, 200 x 100 pixels",
+       ClassId(CLSID_Tillplug) + Le32(0x00020000) + Le32(5292) + Le32(2646) + Le32(0),
+       "Load ok", 200},
+      {"garbage", ClassId(CLSID_Tillplug) + "\x01\x02\x03\x04\xff\xff\xff\xff\x05\x06\x07\x08\x09\x0a\x0b\x0c",
+       "Load failed: 0x800a017c", 100},
+      {"truncated", ClassId(CLSID_Tillplug) + Le32(0x00010000), "Load failed: 0x8003001e", 100},
+      {"another class", ClassId(CLSID_TillplugPropPage) + Le32(0x00010000), "Load failed: 0x80040111",
+       100},
+  };
+  for (const Case& c : cases) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.data.data(), static_cast<qint64>(c.data.size()));
+    file.close();
+    Click("load");
+    EXPECT_EQ(Status(), c.status) << c.what;
+    const QImage form = FormImage();
+    EXPECT_EQ(Pixel(form, kMargin + c.width - 1, kMargin + c.width / 4), 0x000000u) << c.what;
+    EXPECT_EQ(Pixel(form, kMargin + c.width, kMargin + c.width / 4), 0xD4D0C8u) << c.what;
+  }
+}
+
+// The About box is modal: the test plays the user who reads it and presses
+// OK. Meanwhile the open connection goes on on its own threads.
+TEST_F(TillplugHostTest, AboutBoxStaysUntilTheUserPressesOk) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(OpenTo(peer));
+  QString title;
+  QStringList lines;
+  std::string during;
+  QTimer user;
+  user.setInterval(20);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    user.stop();
+    title = dialog->windowTitle();
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) lines << label->text();
+    }
+    dialog->grab().save(QString::fromLatin1(TILLPLUG_ARTIFACT_DIR "/tillplug_about.png"));
+    window_->Site().Send("during;");
+    during = peer.Read(7, kWaitMs);
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("IDOK"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  user.start();
+  Click("about");  // returns once the box is closed
+  EXPECT_EQ(Status(), "About ok");
+  EXPECT_EQ(title.toStdString(), "About Tillplug Control");
+  EXPECT_TRUE(lines.contains(QStringLiteral("Tillplug Control, Version 1.0"))) << lines.join('|').toStdString();
+  EXPECT_EQ(lines.size(), 2);
+  EXPECT_EQ(during, "during;");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace

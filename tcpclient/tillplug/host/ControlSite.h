@@ -1,0 +1,58 @@
+// ControlSite is the container side of one embedded control, as the
+// Tillplug host uses it: it creates the control by its ProgID, calls its
+// methods by name through IDispatch::Invoke, draws it as at design time,
+// and saves and loads it. No Qt: the window around it lends a device
+// context for drawing.
+//
+// Saved data is the control's class id (16 bytes) followed by the
+// control's own stream, as containers write an embedded object. Loading
+// data of another class fails with CLASS_E_CLASSNOTAVAILABLE, data too
+// short for a class id with STG_E_READFAULT, and otherwise with what the
+// control's Load says; the control stays usable either way.
+#ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CONTROLSITE_H_
+#define POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CONTROLSITE_H_
+
+#include <string>
+
+#include "platform/OleCtl.h"
+
+class ControlSite {
+ public:
+  ControlSite() = default;
+  ~ControlSite();
+
+  ControlSite(const ControlSite&) = delete;
+  ControlSite& operator=(const ControlSite&) = delete;
+
+  // Creates a new control of the class registered for progId and
+  // initialises it (InitNew); any control held before is released first.
+  HRESULT Create(const char* progId);
+  bool HasControl() const { return m_dispatch != nullptr; }
+
+  // The control's methods, through GetIDsOfNames and Invoke. Texts are in
+  // the ANSI code page (1251).
+  HRESULT Open(const std::string& host, LONG port);
+  HRESULT Send(const std::string& text);
+  HRESULT Close();
+  HRESULT AboutBox();
+
+  // Draws the control into bounds of the device context.
+  HRESULT Draw(HDC hdc, const RECT& bounds);
+  // The control's extent in pixels at 96 dots per inch.
+  SIZE ExtentPixels() const;
+
+  HRESULT Save(std::string* data);
+  HRESULT Load(const std::string& data);
+
+ private:
+  HRESULT Call(const char16_t* name, VARIANT* args, UINT count);
+  void Release();
+
+  CLSID m_clsid{};
+  IDispatch* m_dispatch = nullptr;
+  IViewObject* m_view = nullptr;
+  IPersistStreamInit* m_persist = nullptr;
+  IOleObject* m_object = nullptr;
+};
+
+#endif  // POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CONTROLSITE_H_
