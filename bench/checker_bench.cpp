@@ -7,6 +7,7 @@
 // on a few MB of CR LF text.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,7 +153,7 @@ void BM_ProcessLine(benchmark::State& state) {
   state.SetLabel(std::string(parser.jit() ? "jit" : "interpreter") + ", " +
                  std::to_string(matches / state.iterations()) + " matches per pass");
 }
-BENCHMARK(BM_ProcessLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The files pcre2grep reads: every template with its macros expanded and
 // its CR LF line breaks written as the escapes \r\n, one per line; and the
@@ -176,9 +177,10 @@ bool WriteGrepFiles() {
   return templates.good() && lines.good();
 }
 
-// Runs `pcre2grep -c -f TEMPLATES LINES` and returns what it prints (the
-// number of matching lines), or an empty text when it could not run.
-std::string RunGrep() {
+// Runs `pcre2grep -c -f TEMPLATES LINES`; returns what it prints (the
+// number of matching lines), or an empty text when it could not run, and
+// the processor time it used (user and system).
+std::string RunGrep(double& seconds) {
   int out[2];
   if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -198,11 +200,18 @@ std::string RunGrep() {
   close(out[0]);
   if (spawned != 0) return {};
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {};
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return {};
+  const auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  seconds = secs(usage.ru_utime) + secs(usage.ru_stime);
   return printed;
 }
 
+// Timed by the processor time pcre2grep itself used (start-up and
+// compiling its patterns included), as the matcher's figure is timed by
+// the benchmark's own processor time; on a loaded machine that compares
+// better than wall time.
 void BM_Pcre2grep(benchmark::State& state) {
   if (!WriteGrepFiles()) {
     state.SkipWithError("cannot write the pcre2grep files");
@@ -215,17 +224,19 @@ void BM_Pcre2grep(benchmark::State& state) {
   (void)printed_command;
   std::string printed;
   for (auto _ : state) {
-    printed = RunGrep();
+    double seconds = 0;
+    printed = RunGrep(seconds);
     if (printed.empty()) {
       state.SkipWithError("pcre2grep did not run (Debian package pcre2-utils)");
       return;
     }
+    state.SetIterationTime(seconds);
   }
   while (!printed.empty() && printed.back() == '\n') printed.pop_back();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Lines().size()));
   state.SetLabel("pcre2grep, " + printed + " matching lines");
 }
-BENCHMARK(BM_Pcre2grep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pcre2grep)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The Check step's cut of the data text at CR (CR LF counts as one CR).
 void BM_SplitData(benchmark::State& state) {
