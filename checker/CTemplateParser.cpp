@@ -184,7 +184,7 @@ int CTemplateParser::Match(const CompiledTemplate& t, std::string_view subject) 
   }
   const int rc = pcre2_match(t.pattern.get(), text, subject.size(), 0, PCRE2_NO_JIT,
                              m_matchData.get(), m_matchContext.get());
-  if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) ++m_limitStops;
+  if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) m_limitStops.fetch_add(1, std::memory_order_relaxed);
   return rc;
 }
 

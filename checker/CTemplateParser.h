@@ -28,6 +28,7 @@
 #include <pcre2.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -70,7 +71,7 @@ class CTemplateParser {
   bool jit() const { return m_useJit; }
   // Matches that PCRE2 stopped (a limit, or another error) instead of
   // answering, since construction.
-  uint64_t limitStops() const { return m_limitStops; }
+  uint64_t limitStops() const { return m_limitStops.load(std::memory_order_relaxed); }
 
   // Offset-vector pairs, as the old 30-int vector held: the whole match and
   // groups 1..9.
@@ -135,7 +136,7 @@ class CTemplateParser {
   bool m_inReceipt = false;
 
   bool m_useJit;
-  uint64_t m_limitStops = 0;
+  std::atomic<uint64_t> m_limitStops{0};
   std::unique_ptr<pcre2_match_data, MatchDataFree> m_matchData;
   std::unique_ptr<pcre2_match_context, MatchContextFree> m_matchContext;
   std::unique_ptr<pcre2_jit_stack, JitStackFree> m_jitStack;
