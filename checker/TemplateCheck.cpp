@@ -1,11 +1,14 @@
 #include "checker/TemplateCheck.h"
 
+#include <algorithm>
 #include <deque>
 
 std::vector<std::string> TemplateCheck::SplitData(const std::string& data) {
   // One pass: a CR ends a piece, and the LF right after a CR goes with it
   // (CR LF became CR); any other LF stays inside its piece.
   std::vector<std::string> pieces;
+  // At most one piece per CR, and one after the last.
+  pieces.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\r')) + 1);
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find('\r', start);
