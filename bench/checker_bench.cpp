@@ -1,14 +1,28 @@
 // Lines per second through CTemplateParser::ProcessLine: 10 templates per
 // section (one to three lines each, named groups, the macros) over 100,000
 // generated receipt lines in Windows-1251, with and without PCRE2's JIT.
+// Beside it, in the same run, `pcre2grep -c -f` (JIT) over the same
+// templates (one per line) and lines, which the program writes into the
+// build tree and whose command it prints; and the Check step's data split
+// on a few MB of CR LF text.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "checker/CTemplateParser.h"
+#include "checker/ReceiptTemplate.h"
+#include "checker/TemplateCheck.h"
 #include "platform/AnsiText.h"
+
+extern char** environ;
 
 namespace {
 
@@ -140,6 +154,103 @@ void BM_ProcessLine(benchmark::State& state) {
                  std::to_string(matches / state.iterations()) + " matches per pass");
 }
 BENCHMARK(BM_ProcessLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The files pcre2grep reads: every template with its macros expanded and
+// its CR LF line breaks written as the escapes \r\n, one per line; and the
+// lines, LF-terminated.
+const std::string kGrepTemplates = CHECKER_BENCH_DIR "/checker_grep_templates.txt";
+const std::string kGrepLines = CHECKER_BENCH_DIR "/checker_grep_lines.txt";
+
+bool WriteGrepFiles() {
+  std::ofstream templates(kGrepTemplates, std::ios::binary | std::ios::trunc);
+  for (auto texts : {Prolog(), Body(), Epilog()}) {
+    for (std::string& text : texts) {
+      ReceiptTemplate::ExpandMacros(text);
+      for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 4)) {
+        text.replace(at, 2, "\\r\\n");
+      }
+      templates << text << '\n';
+    }
+  }
+  std::ofstream lines(kGrepLines, std::ios::binary | std::ios::trunc);
+  for (const std::string& line : Lines()) lines << line << '\n';
+  return templates.good() && lines.good();
+}
+
+// Runs `pcre2grep -c -f TEMPLATES LINES`; returns what it prints (the
+// number of matching lines), or an empty text when it could not run, and
+// the processor time it used (user and system).
+std::string RunGrep(double& seconds) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string args[] = {"pcre2grep", "-c", "-f", kGrepTemplates, kGrepLines};
+  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                  args[4].data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "pcre2grep", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof(buffer))) > 0;) printed.append(buffer, n);
+  close(out[0]);
+  if (spawned != 0) return {};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return {};
+  const auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  seconds = secs(usage.ru_utime) + secs(usage.ru_stime);
+  return printed;
+}
+
+// Timed by the processor time pcre2grep itself used (start-up and
+// compiling its patterns included), as the matcher's figure is timed by
+// the benchmark's own processor time; on a loaded machine that compares
+// better than wall time.
+void BM_Pcre2grep(benchmark::State& state) {
+  if (!WriteGrepFiles()) {
+    state.SkipWithError("cannot write the pcre2grep files");
+    return;
+  }
+  static const bool printed_command = [] {
+    std::fprintf(stderr, "pcre2grep -c -f %s %s\n", kGrepTemplates.c_str(), kGrepLines.c_str());
+    return true;
+  }();
+  (void)printed_command;
+  std::string printed;
+  for (auto _ : state) {
+    double seconds = 0;
+    printed = RunGrep(seconds);
+    if (printed.empty()) {
+      state.SkipWithError("pcre2grep did not run (Debian package pcre2-utils)");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Lines().size()));
+  state.SetLabel("pcre2grep, " + printed + " matching lines");
+}
+BENCHMARK(BM_Pcre2grep)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The Check step's cut of the data text at CR (CR LF counts as one CR).
+void BM_SplitData(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0)) << 20;
+  std::string data;
+  data.reserve(size + 256);
+  for (size_t i = 0; data.size() < size; ++i) data += Lines()[i % Lines().size()] + "\r\n";
+  size_t pieces = 0;
+  for (auto _ : state) pieces = TemplateCheck::SplitData(data).size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.SetLabel(std::to_string(state.range(0)) + " MB CR LF, " + std::to_string(pieces) +
+                 " pieces");
+}
+BENCHMARK(BM_SplitData)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

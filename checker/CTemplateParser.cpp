@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -10,10 +10,6 @@ constexpr const char* kSectionNames[kTemplateSectionCount] = {"PROLOG", "BODY", 
 // The try order of the sections inside a receipt.
 constexpr TemplateSection kReceiptOrder[] = {EPILOG, BODY};
 
-// Bounds that keep a runaway pattern from running long or eating memory.
-constexpr uint32_t kHeapLimitKiB = 64 * 1024;
-constexpr size_t kJitStackStart = 32 * 1024;
-constexpr size_t kJitStackMax = 1024 * 1024;
 // Room for a compile error text from PCRE2.
 constexpr size_t kErrorTextSize = 256;
 
@@ -34,11 +30,13 @@ CTemplateParser::CTemplateParser(bool useJit)
     : m_useJit(false),
       m_matchData(pcre2_match_data_create(kOffsetPairs, nullptr)),
       m_matchContext(pcre2_match_context_create(nullptr)) {
+  pcre2_set_match_limit(m_matchContext.get(), kMatchLimit);
+  pcre2_set_depth_limit(m_matchContext.get(), kDepthLimit);
   pcre2_set_heap_limit(m_matchContext.get(), kHeapLimitKiB);
   uint32_t has_jit = 0;
   pcre2_config(PCRE2_CONFIG_JIT, &has_jit);
   if (useJit && has_jit != 0) {
-    m_jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    m_jitStack.reset(pcre2_jit_stack_create(kJitStackSize, kJitStackSize, nullptr));
     if (m_jitStack) {
       pcre2_jit_stack_assign(m_matchContext.get(), nullptr, m_jitStack.get());
       m_useJit = true;
@@ -66,7 +64,7 @@ void CTemplateParser::CloseReceipt() {
 
 void CTemplateParser::FreeTemplates() {
   for (auto& section : m_sections) section.clear();
-  m_window.clear();
+  m_window.Clear();
 }
 
 void CTemplateParser::ExpandMacros(std::deque<std::string>& texts) {
@@ -90,13 +88,13 @@ void CTemplateParser::GetGroupNames(const pcre2_code* pattern,
   }
 }
 
-void CTemplateParser::JoinWindow(std::string& joined, std::vector<size_t>& starts) const {
-  joined.clear();
-  starts.clear();
-  for (const std::string& line : m_window) {
-    if (!starts.empty()) joined += "\r\n";
-    starts.push_back(joined.size());
-    joined += line;
+void CTemplateParser::GetGroupNumbers(const pcre2_code* pattern,
+                                      const std::deque<std::string>& names,
+                                      std::vector<int>& numbers) {
+  numbers.clear();
+  for (const std::string& name : names) {
+    numbers.push_back(
+        pcre2_substring_number_from_name(pattern, reinterpret_cast<PCRE2_SPTR>(name.c_str())));
   }
 }
 
@@ -119,9 +117,12 @@ void CTemplateParser::LoadTemplates(std::deque<std::string>& prolog,
       t.pattern.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.c_str()),
                                     PCRE2_ZERO_TERMINATED, 0, &error, &offset,
                                     CompileContext()));
-      if (t.pattern && m_useJit) pcre2_jit_compile(t.pattern.get(), PCRE2_JIT_COMPLETE);
+      if (t.pattern && m_useJit) {
+        t.jitCompiled = pcre2_jit_compile(t.pattern.get(), PCRE2_JIT_COMPLETE) == 0;
+      }
       t.lineCount = ReceiptTemplate::CountLines(text);
       GetGroupNames(t.pattern.get(), t.groupNames);
+      if (t.pattern) GetGroupNumbers(t.pattern.get(), t.groupNames, t.groupNumbers);
       const bool failed = !t.pattern;
       m_sections[section].push_back(std::move(t));
       if (!failed) continue;
@@ -144,8 +145,8 @@ void CTemplateParser::LoadTemplates(std::deque<std::string>& prolog,
 
 void CTemplateParser::ProcessLine(const char* line, int /*reserved*/) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  m_window.emplace_back(line);
-  if (m_window.size() > m_maxLines) m_window.pop_front();
+  m_window.Push(line);
+  if (m_window.size() > m_maxLines) m_window.PopFront();
   if (m_inReceipt) {
     for (TemplateSection section : kReceiptOrder) MatchSection(section);
   } else {
@@ -156,39 +157,44 @@ void CTemplateParser::ProcessLine(const char* line, int /*reserved*/) {
 void CTemplateParser::CollectParams(const CompiledTemplate& t, std::string_view subject,
                                     int rc, ParamMap& params) const {
   const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(m_matchData.get());
-  for (const std::string& name : t.groupNames) {
-    const int number =
-        pcre2_substring_number_from_name(t.pattern.get(), reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+  for (size_t i = 0; i < t.groupNames.size(); ++i) {
+    const int number = t.groupNumbers[i];
     // Only groups the result counts (groups up to the highest one set).
     if (number < 0 || number >= rc) continue;
     const PCRE2_SIZE start = offsets[2 * number];
     const PCRE2_SIZE end = offsets[2 * number + 1];
     if (start == PCRE2_UNSET) {
       // Unset below a group that took part: the empty value.
-      params[name].clear();
+      params[t.groupNames[i]].clear();
       continue;
     }
     if (end < start || end - start + 1 > kValueBufferSize) continue;
-    const std::string value(subject.substr(start, end - start));
-    params[name] = value.c_str();  // the buffer's text up to its NUL
+    // Lines hold no NUL, so the value is the whole captured text.
+    params[t.groupNames[i]].assign(subject.substr(start, end - start));
   }
 }
 
+int CTemplateParser::Match(const CompiledTemplate& t, std::string_view subject) {
+  const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  if (t.jitCompiled) {
+    const int rc = pcre2_jit_match(t.pattern.get(), text, subject.size(), 0, 0,
+                                   m_matchData.get(), m_matchContext.get());
+    if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) return rc;
+    // Out of JIT stack, or over JIT's own count: the interpreter answers.
+  }
+  const int rc = pcre2_match(t.pattern.get(), text, subject.size(), 0, PCRE2_NO_JIT,
+                             m_matchData.get(), m_matchContext.get());
+  if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) m_limitStops.fetch_add(1, std::memory_order_relaxed);
+  return rc;
+}
+
 int CTemplateParser::MatchSection(TemplateSection section) {
-  // Every template is matched against a tail of the same joined window.
-  std::string joined;
-  std::vector<size_t> starts;
-  JoinWindow(joined, starts);
-  const size_t n = starts.size();
   int result = -1;
   for (const CompiledTemplate& t : m_sections[section]) {
-    if (n < t.lineCount) continue;
-    const std::string_view subject = std::string_view(joined).substr(starts[n - t.lineCount]);
-    int rc = PCRE2_ERROR_NULL;
-    if (t.pattern) {
-      rc = pcre2_match(t.pattern.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                       subject.size(), 0, 0, m_matchData.get(), m_matchContext.get());
-    }
+    if (m_window.size() < t.lineCount) continue;
+    // Every template sees a tail of the same joined window.
+    const std::string_view subject = m_window.Tail(t.lineCount);
+    const int rc = t.pattern ? Match(t, subject) : PCRE2_ERROR_NULL;
     result = rc;
     if (rc < 0) continue;
 
@@ -199,21 +205,21 @@ int CTemplateParser::MatchSection(TemplateSection section) {
         m_inReceipt = true;
         if (m_events) {
           m_events->OnReceiptBegin();
-          m_events->OnPrologMatch(params);
+          m_events->OnPrologMatch(std::move(params));
         }
         break;
       case BODY:
-        if (m_events) m_events->OnBodyMatch(params);
+        if (m_events) m_events->OnBodyMatch(std::move(params));
         break;
       case EPILOG:
         m_inReceipt = false;
         if (m_events) {
           m_events->OnReceiptEnd();
-          m_events->OnEpilogMatch(params);
+          m_events->OnEpilogMatch(std::move(params));
         }
         break;
     }
-    m_window.clear();
+    m_window.Clear();
     return rc;
   }
   return result;

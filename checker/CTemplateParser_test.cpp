@@ -172,4 +172,33 @@ TEST_P(TemplateParserTest, RunawayPatternIsBoundedAndCountsAsNoMatch) {
   EXPECT_TRUE(log_.empty());
 }
 
+TEST_P(TemplateParserTest, DeepMatchesEndWithTheSameAnswerWithAndWithoutJit) {
+  const struct {
+    const char* templ;
+    std::string line;
+    Log log;
+    bool stopped;  // ended by a limit, which counts as no match
+  } cases[] = {
+      // Recursion 40,000 deep: over the depth limit, so no match either way
+      // (and no minutes-long run without JIT).
+      {"(?P<x>(\\((?1)*\\))*)$", std::string(40000, '(') + "x", {}, true},
+      // The same template within the limits matches the empty text at the end.
+      {"(?P<x>(\\((?1)*\\))*)$", std::string(300, '(') + "x", {"begin", "prolog{x=}"}, false},
+      // Deeper than the JIT stack holds, well within the interpreter's
+      // limits: JIT must not answer "no match" here.
+      {"^(?:(a)(b)?(c)?(d)?(e)?(f)?(g)?(h)?)*(?P<v>x)$", std::string(4000, 'a') + "x",
+       {"begin", "prolog{v=x}"}, false},
+  };
+  for (const auto& c : cases) {
+    Log log;
+    CTemplateParser parser(GetParam());
+    parser.SetEvents(new RecordingEvents(&log));
+    Texts texts{c.templ};
+    parser.LoadTemplates(texts, texts, texts);
+    parser.ProcessLine(c.line.c_str(), 0);
+    EXPECT_EQ(log, c.log) << c.templ << " on " << c.line.size() << " bytes";
+    EXPECT_EQ(parser.limitStops() > 0, c.stopped) << c.templ << " on " << c.line.size();
+  }
+}
+
 }  // namespace

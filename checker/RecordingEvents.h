@@ -11,7 +11,10 @@
 class RecordingEvents : public IParserEvents {
  public:
   // Events land in *log, which the caller keeps alive as long as the sink.
-  explicit RecordingEvents(std::vector<std::string>* log) : log_(log) {}
+  // With normalise set, parameters are recorded as the checker lists them
+  // (after NormaliseParams), else as the parser gave them.
+  explicit RecordingEvents(std::vector<std::string>* log, bool normalise = false)
+      : log_(log), normalise_(normalise) {}
 
   bool OnError(int code, std::string text) override {
     log_->push_back("error " + std::to_string(code) + " " + text);
@@ -23,7 +26,7 @@ class RecordingEvents : public IParserEvents {
   void OnBodyMatch(ParamMap params) override { Record("body", params); }
   void OnEpilogMatch(ParamMap params) override { Record("epilog", params); }
 
-  // "section{name=value,name=value}", parameters as the parser gave them.
+  // "section{name=value,name=value}".
   static std::string Format(const char* section, const ParamMap& params) {
     std::string line = section;
     line += '{';
@@ -37,11 +40,13 @@ class RecordingEvents : public IParserEvents {
   }
 
  private:
-  void Record(const char* section, const ParamMap& params) {
+  void Record(const char* section, ParamMap& params) {
+    if (normalise_) NormaliseParams(params);
     log_->push_back(Format(section, params));
   }
 
   std::vector<std::string>* log_;
+  bool normalise_;
 };
 
 #endif  // POSBRIDGE_CHECKER_RECORDINGEVENTS_H_

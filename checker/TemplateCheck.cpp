@@ -1,18 +1,21 @@
 #include "checker/TemplateCheck.h"
 
+#include <algorithm>
 #include <deque>
 
-std::vector<std::string> TemplateCheck::SplitData(std::string data) {
-  for (size_t at = data.find("\r\n"); at != std::string::npos; at = data.find("\r\n", at + 1)) {
-    data.erase(at + 1, 1);
-  }
+std::vector<std::string> TemplateCheck::SplitData(const std::string& data) {
+  // One pass: a CR ends a piece, and the LF right after a CR goes with it
+  // (CR LF became CR); any other LF stays inside its piece.
   std::vector<std::string> pieces;
+  // At most one piece per CR, and one after the last.
+  pieces.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\r')) + 1);
   size_t start = 0;
   while (start < data.size()) {
-    const size_t end = data.find('\r', start);
-    if (end != start) pieces.push_back(data.substr(start, end - start));
-    if (end == std::string::npos) break;
+    size_t end = data.find('\r', start);
+    if (end == std::string::npos) end = data.size();
+    if (end != start) pieces.emplace_back(data, start, end - start);
     start = end + 1;
+    if (start < data.size() && data[start] == '\n') ++start;
   }
   return pieces;
 }

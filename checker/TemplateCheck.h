@@ -13,7 +13,7 @@ class TemplateCheck {
   // Replaces every CR LF by CR and cuts at CR as strtok(data, "\r") does:
   // runs of CR are one separator and no piece is empty. A lone LF stays
   // inside its piece.
-  static std::vector<std::string> SplitData(std::string data);
+  static std::vector<std::string> SplitData(const std::string& data);
 
   // Closes the parser's receipt, loads templateText as PROLOG, BODY and
   // EPILOG, and passes every piece of data to ProcessLine in order. The

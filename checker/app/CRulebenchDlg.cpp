@@ -62,7 +62,9 @@ CRulebenchDlg::CRulebenchDlg(QWidget* parent)
   (new QLabel(QStringLiteral("Result:"), this))->setGeometry(units.Rect(7, 165, 24, 8));
   auto* check = Control(new QPushButton(QStringLiteral("Check"), this), "IDC_CHECK", IDC_CHECK);
   check->setGeometry(units.Rect(367, 162, 50, 14));
-  check->setAutoDefault(true);
+  // A plain push button: a button of a dialog is auto-default unless told
+  // otherwise, and would then take every Enter outside the text boxes.
+  check->setAutoDefault(false);
   connect(check, &QPushButton::clicked, this, &CRulebenchDlg::OnCheck);
 
   m_lbResult = Control(new QListWidget(this), "IDC_RESULT", IDC_RESULT);

@@ -155,6 +155,21 @@ TEST_F(RulebenchDlgTest, EnterMakesNewLinesInTheBoxesAndDoesNothingElsewhere) {
   EXPECT_TRUE(dlg_->isVisible());
 }
 
+TEST_F(RulebenchDlgTest, EnterOutsideTheTextBoxesDoesNotRunCheck) {
+  Open();
+  TypeLines(templates_, {"(?P<item>[%char%]+)"});
+  TypeLines(data_, {"Milk"});
+  result_->setFocus();
+  QTest::keyClick(result_, Qt::Key_Return);
+  QTest::keyClick(result_, Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(dlg_.get(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(result_->count(), 0);
+  EXPECT_TRUE(dlg_->isVisible());
+  // The same texts do list a parameter when Check is pressed.
+  QTest::mouseClick(check_, Qt::LeftButton);
+  EXPECT_EQ(Items(result_), QStringList{QStringLiteral("Name:item, Value:Milk")});
+}
+
 TEST_F(RulebenchDlgTest, CloseBoxSavesBothTexts) {
   Open();
   TypeLines(templates_, {"t1", "t2"});
