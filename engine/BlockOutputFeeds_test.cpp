@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/CollectingFilter.h"
-#include "platform/CodePages.h"
+#include "engine/RescanningFilter.h"
 
 namespace {
 
@@ -181,41 +181,8 @@ TEST(FiscalFrames, PendingFrameSurvivesInit) {
   EXPECT_EQ(f.Blocks(), Blocks{FrameBlock('1')});
 }
 
-}  // namespace
-
-namespace {
-
-// The frame cutting written the plain way: every call rescans all pending
-// bytes from their start and erases each decoded frame with what came
-// before it. The feed resumes its scan instead; both must cut the same frames.
-class RescanningFilter : public CollectingFilter {
- public:
-  RescanningFilter() { Init(); }
-
-  void Feed(const std::string& bytes) {
-    if (pending_.size() > 10000) pending_.clear();
-    pending_ += bytes;
-    bool startSeen = false;
-    size_t start = 0;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-      if (pending_[i] == '\x02') {
-        startSeen = true;
-        start = i;
-      } else if (pending_[i] == '\x03' && startSeen && pending_.size() > i + 2) {
-        std::string text = DecodeFiskPacket(pending_.data() + start, static_cast<int>(i + 3 - start));
-        OemToCharBuffA(text.data(), text.data(), static_cast<unsigned long>(text.size()));
-        OutputText(text.c_str(), static_cast<int>(text.size()));
-        pending_.erase(0, i + 3);
-        startSeen = false;
-        i = static_cast<size_t>(-1);
-      }
-    }
-  }
-
- private:
-  std::string pending_;
-};
-
+// The feed resumes its scan where the last call stopped; the plain full
+// rescan must cut the same frames from the same calls.
 TEST(FiscalFrames, ResumedScanCutsTheFramesOfAFullRescan) {
   std::mt19937 rng(36);
   // Mostly frame bytes, so that frames, stray ETXs, second STXs and ETXs
@@ -230,7 +197,7 @@ TEST(FiscalFrames, ResumedScanCutsTheFramesOfAFullRescan) {
     for (size_t pos = 0; pos < stream.size();) {
       const size_t n = std::min<size_t>(stream.size() - pos, rng() % 5 == 0 ? rng() % 50 : rng() % 4);
       resumed.Feed(kFiscal, stream.substr(pos, n));
-      rescanned.Feed(stream.substr(pos, n));
+      rescanned.FeedFrames(stream.substr(pos, n));
       pos += n;
     }
     ASSERT_EQ(resumed.outputs(), rescanned.outputs()) << "round " << round;

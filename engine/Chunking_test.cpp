@@ -1,8 +1,12 @@
 // Every model must give exactly the same lines and blocks whatever the
 // chunking of its stream: one byte per Process call, random chunk sizes, or
 // the whole stream at once. Covers each feed as soon as it is in the table.
+// The corpus holds a stream in each model's own format, so that every model
+// outputs several lines or blocks spread over many calls: equal empty
+// outputs would prove nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,9 +52,11 @@ class ChunkingProperty : public ::testing::TestWithParam<int> {};
 
 TEST_P(ChunkingProperty, SameOutputForAnyChunking) {
   const PosType type = static_cast<PosType>(GetParam());
+  size_t most = 0;
   for (const auto& stream : Corpus()) {
     SCOPED_TRACE(stream.name);
     const Outputs whole = Feed(type, stream.bytes, [&] { return stream.bytes.size(); });
+    most = std::max(most, whole.size());
     const Outputs bytewise = Feed(type, stream.bytes, [] { return size_t{1}; });
     ASSERT_EQ(bytewise, whole);
     for (unsigned seed : {1u, 2u, 3u}) {
@@ -59,6 +65,8 @@ TEST_P(ChunkingProperty, SameOutputForAnyChunking) {
       ASSERT_EQ(random, whole) << "seed " << seed;
     }
   }
+  EXPECT_GE(most, 2u) << "no stream of the corpus makes this model output more than one "
+                         "line or block";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModels, ChunkingProperty, ::testing::Range(-1, CFilter::kPosTypeCount + 1),

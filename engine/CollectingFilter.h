@@ -4,6 +4,7 @@
 #ifndef POSBRIDGE_ENGINE_COLLECTINGFILTER_H_
 #define POSBRIDGE_ENGINE_COLLECTINGFILTER_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,10 @@ class CollectingFilter : public CFilter {
  private:
   std::vector<Output> outputs_;
 };
+
+// Test failures show an output as its kind and text.
+inline void PrintTo(const CollectingFilter::Output& out, std::ostream* os) {
+  *os << (out.block ? "block \"" : "line \"") << out.text << '"';
+}
 
 #endif  // POSBRIDGE_ENGINE_COLLECTINGFILTER_H_

@@ -18,8 +18,15 @@ class StreamCorpus {
 
   // Generated streams: plain and Cyrillic (866) text, CR/LF mixes, printer
   // escape sequences, NUL and BEL, STX/ETX frames, over-long lines, random
-  // bytes. Deterministic.
+  // bytes, and streams in the formats of the models that output nothing on
+  // printer text (switched and armed lines, an event log, scrambled
+  // records, ETX-ended records, bracketed lines, running totals), each
+  // with many records. Deterministic.
   static std::vector<Stream> Generated();
+
+  // One fiscal-register request frame (STX to the checksum after ETX) of
+  // each command kind that the generated frames use.
+  static std::vector<std::string> FiscalFrames();
 
   // Every *.bin file of `folder` (the shared escpos captures); empty when the
   // folder is missing.
