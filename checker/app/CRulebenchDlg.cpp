@@ -1,6 +1,7 @@
 #include "checker/app/CRulebenchDlg.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -60,12 +61,13 @@ CRulebenchDlg::CRulebenchDlg(QWidget* parent)
   m_data->setGeometry(units.Rect(7, 97, 410, 61));
 
   (new QLabel(QStringLiteral("Result:"), this))->setGeometry(units.Rect(7, 165, 24, 8));
-  auto* check = Control(new QPushButton(QStringLiteral("Check"), this), "IDC_CHECK", IDC_CHECK);
-  check->setGeometry(units.Rect(367, 162, 50, 14));
+  m_check = Control(new QPushButton(QStringLiteral("Check"), this), "IDC_CHECK", IDC_CHECK);
+  m_check->setGeometry(units.Rect(367, 162, 50, 14));
   // A plain push button: a button of a dialog is auto-default unless told
   // otherwise, and would then take every Enter outside the text boxes.
-  check->setAutoDefault(false);
-  connect(check, &QPushButton::clicked, this, &CRulebenchDlg::OnCheck);
+  // It still takes Enter while it has the focus (keyPressEvent).
+  m_check->setAutoDefault(false);
+  connect(m_check, &QPushButton::clicked, this, &CRulebenchDlg::OnCheck);
 
   m_lbResult = Control(new QListWidget(this), "IDC_RESULT", IDC_RESULT);
   m_lbResult->setGeometry(units.Rect(7, 179, 410, 83));
@@ -107,6 +109,18 @@ void CRulebenchDlg::SaveTexts() {
 void CRulebenchDlg::done(int result) {
   SaveTexts();
   QDialog::done(result);
+}
+
+void CRulebenchDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter presses the focused push button; anywhere else it does nothing,
+  // and it never ends the dialog.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  if (m_check->hasFocus()) m_check->click();
+  event->accept();
 }
 
 void CRulebenchDlg::OnCheck() {

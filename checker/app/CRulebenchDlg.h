@@ -5,8 +5,9 @@
 // Both texts come from the registry key "SOFTWARE\Velmar\POS\RULEBENCH"
 // when the dialog is made and go back there when it closes (Esc, the close
 // box, or any other way through done()). Enter in a text box starts a new
-// line and does nothing elsewhere. Where the window system has no system
-// menu to extend, "&About Rulebench..." is in the dialog's context menu.
+// line, on the focused Check button runs Check, and does nothing elsewhere.
+// Where the window system has no system menu to extend, "&About
+// Rulebench..." is in the dialog's context menu.
 #ifndef POSBRIDGE_CHECKER_APP_CRULEBENCHDLG_H_
 #define POSBRIDGE_CHECKER_APP_CRULEBENCHDLG_H_
 
@@ -19,6 +20,7 @@
 #include "checker/ResultList.h"
 
 class QListWidget;
+class QPushButton;
 class QPlainTextEdit;
 
 class CRulebenchDlg : public QDialog, public ResultList {
@@ -45,6 +47,7 @@ class CRulebenchDlg : public QDialog, public ResultList {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnInitDialog();
@@ -62,6 +65,7 @@ class CRulebenchDlg : public QDialog, public ResultList {
   QIcon m_hIcon;
   QString m_strTemplates;
   QString m_strData;
+  QPushButton* m_check;
   QListWidget* m_lbResult;
   QPlainTextEdit* m_templates;
   QPlainTextEdit* m_data;

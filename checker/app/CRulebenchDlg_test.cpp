@@ -170,6 +170,16 @@ TEST_F(RulebenchDlgTest, EnterOutsideTheTextBoxesDoesNotRunCheck) {
   EXPECT_EQ(Items(result_), QStringList{QStringLiteral("Name:item, Value:Milk")});
 }
 
+TEST_F(RulebenchDlgTest, EnterOnTheFocusedCheckButtonRunsCheck) {
+  Open();
+  TypeLines(templates_, {"(?P<item>[%char%]+)"});
+  TypeLines(data_, {"Milk"});
+  check_->setFocus();
+  QTest::keyClick(check_, Qt::Key_Return);
+  EXPECT_EQ(Items(result_), QStringList{QStringLiteral("Name:item, Value:Milk")});
+  EXPECT_TRUE(dlg_->isVisible());
+}
+
 TEST_F(RulebenchDlgTest, CloseBoxSavesBothTexts) {
   Open();
   TypeLines(templates_, {"t1", "t2"});
