@@ -45,6 +45,11 @@ void DecodeRun::Run(const std::string& path, bool dosToWindows, Host& host) {
   if (!file) return;
 
   running_ = true;
+  // Cleared however the run ends, an exception from the host included.
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{running_};
   PosType model = ModelOfIndex(host.SelectedModel());
   auto next_serve = Clock::now() + kServeInterval;
   unsigned since_clock = 0;
@@ -67,7 +72,7 @@ void DecodeRun::Run(const std::string& path, bool dosToWindows, Host& host) {
     }
   }
   file.reset();
-  if (!pending_.empty()) host.AppendText(pending_);
-  pending_.clear();
-  running_ = false;
+  std::string rest;
+  rest.swap(pending_);
+  if (!rest.empty()) host.AppendText(rest);
 }

@@ -87,7 +87,7 @@ const MemoCodec::Tables& TablesOf(MemoCodec::Charset charset) {
 
 }  // namespace
 
-MemoCodec::MemoCodec(Charset charset) : charset_(charset), tables_(TablesOf(charset)) {}
+MemoCodec::MemoCodec(Charset charset) : charset_(charset), tables_(&TablesOf(charset)) {}
 
 MemoCodec::Step MemoCodec::DecodeStep(std::string_view bytes, size_t pos) const {
   const auto b = static_cast<unsigned char>(bytes[pos]);
@@ -98,9 +98,9 @@ MemoCodec::Step MemoCodec::DecodeStep(std::string_view bytes, size_t pos) const 
   if (b == kDel) return {kDeletePicture, 1};
   if (b < 0x80) return {static_cast<char16_t>(b), 1};
   if (charset_ == Charset::kBig5) {
-    if (has_next && tables_.pair[b << 8 | next] != 0) return {tables_.pair[b << 8 | next], 2};
-  } else if (tables_.single[b] != 0) {
-    return {tables_.single[b], 1};
+    if (has_next && tables_->pair[b << 8 | next] != 0) return {tables_->pair[b << 8 | next], 2};
+  } else if (tables_->single[b] != 0) {
+    return {tables_->single[b], 1};
   }
   return {static_cast<char16_t>(kRawBytes + b), 1};
 }
@@ -141,7 +141,7 @@ std::string MemoCodec::Encode(std::u16string_view text) const {
       bytes += static_cast<char>(kDel);
     } else if (ch >= kRawBytes && ch <= kRawBytes + 0xFF) {
       bytes += static_cast<char>(ch - kRawBytes);
-    } else if (const std::uint16_t code = tables_.encode[ch]; code > 0xFF) {
+    } else if (const std::uint16_t code = tables_->encode[ch]; code > 0xFF) {
       bytes += static_cast<char>(code >> 8);
       bytes += static_cast<char>(code & 0xFF);
     } else if (code != 0) {

@@ -47,7 +47,7 @@ class MemoCodec {
   Step DecodeStep(std::string_view bytes, size_t pos) const;
 
   Charset charset_;
-  const Tables& tables_;
+  const Tables* tables_;
 };
 
 #endif  // POSBRIDGE_DESIGNER_MEMOCODEC_H_
