@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,8 +83,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   RxSplitter1->addWidget(RightPanel);
   RxSplitter1->setStretchFactor(0, 0);
   RxSplitter1->setStretchFactor(1, 1);
-  RxSplitter1->setSizes({kLeftWidth, kRightWidth});
   setCentralWidget(RxSplitter1);
+  LeftPanel->resize(kLeftWidth, kClientHeight);
+  RightPanel->resize(kRightWidth, kClientHeight);
 
   BuildLeftPanel();
   BuildRightPanel();
@@ -386,9 +388,7 @@ void TMainForm::RestoreState() {
   const FormStorage s = FormStorage::Load();
   ReplaceDialog1->SetFindText(FromAnsi(s.find_text));
   ReplaceDialog1->SetReplaceText(FromAnsi(s.replace_text));
-  const int total = RxSplitter1->sizes().value(0) + RxSplitter1->sizes().value(1);
-  const int left = std::clamp(s.left_panel_width, kMinPanelWidth, std::max(kMinPanelWidth, total - kMinPanelWidth));
-  RxSplitter1->setSizes({left, total - left});
+  left_width_ = s.left_panel_width;
   CheckBox1->setChecked(s.dos_to_windows);
   // The stored values, in their order: Str, Index, Dir, Filter.
   connection_ = QString::fromStdString(s.connection);
@@ -421,6 +421,16 @@ void TMainForm::SaveState() {
   s.placement = FormStorage::Placement{normal.x(), normal.y(), normal.width(), normal.height(),
                                        isMaximized() ? FormStorage::kMaximized : FormStorage::kNormal};
   s.Save();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (left_width_ < 0) return;
+  // The panel width, once the splitter has its size.
+  const int total = RxSplitter1->width() - RxSplitter1->handleWidth();
+  const int left = std::clamp(left_width_, kMinPanelWidth, std::max(kMinPanelWidth, total - kMinPanelWidth));
+  RxSplitter1->setSizes({left, total - left});
+  left_width_ = -1;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -93,6 +93,7 @@ class TMainForm : public QMainWindow, private DecodeRun::Host, private TemplateF
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -133,6 +134,7 @@ class TMainForm : public QMainWindow, private DecodeRun::Host, private TemplateF
   QString password_;  // typed in the data link dialog, for the next opening only
   std::unique_ptr<DatabaseSchema> schema_;
   bool closing_ = false;
+  int left_width_ = -1;  // the stored panel width, until the window shows
 };
 
 #endif  // POSBRIDGE_DESIGNER_APP_TMAINFORM_H_
