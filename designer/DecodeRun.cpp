@@ -61,7 +61,7 @@ void DecodeRun::Run(const std::string& path, bool dosToWindows, Host& host) {
       filter_.Process(model, &buffer[i], 1);
       if (++since_clock < kClockStride) continue;
       since_clock = 0;
-      if (Clock::now() < next_serve) continue;
+      if (pending_.size() < kMaxBatch && Clock::now() < next_serve) continue;
       Serve(host);
       if (stop_requested_) {
         stopped = true;

@@ -3,8 +3,8 @@
 // per Process call with the model the window shows, and hands the lines to
 // the window.
 //
-// The window stays alive during a long run. About every kServeInterval the
-// run hands the lines produced so far to the window as one batch (each line
+// The window stays alive during a long run. About every kServeInterval, or
+// sooner once kMaxBatch bytes of lines wait, the run hands the lines produced so far to the window as one batch (each line
 // followed by CR LF), lets the window serve its pending events, then reads
 // the model list again and checks the stop flag: a model chosen during the
 // run applies from the next byte, and a stop ends the run after the byte
@@ -41,6 +41,9 @@ class DecodeRun : private LineSink {
 
   // The longest time the run keeps lines and events waiting.
   static constexpr std::chrono::milliseconds kServeInterval{20};
+  // The most line bytes handed over at once: adding text to the window
+  // costs far more per byte than producing it.
+  static constexpr size_t kMaxBatch = 32 * 1024;
 
   DecodeRun() : filter_(*this) {}
 

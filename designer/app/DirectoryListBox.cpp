@@ -12,6 +12,8 @@ constexpr int kIndentBlanks = 2;
 }  // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  setIconSize(QSize(16, 16));
+  setUniformItemSizes(true);
   connect(this, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { SetDirectory(item->data(kPathRole).toString()); });
 }

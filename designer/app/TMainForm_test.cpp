@@ -313,9 +313,9 @@ TEST_F(MainFormTest, DoubleClickDecodesACaptureAsTheEngineDoes) {
   if (!fs::exists(folder / name)) GTEST_SKIP() << "no shared captures";
   Open();
   OpenFolder(folder);
-  Pick(form_->ComboBox1, 3);
+  Pick(form_->ComboBox1, 22);
   DoubleClickItem(form_->FileListBox1, QString::fromStdString(name));
-  const std::string expected = EngineText(3, ReadAll(folder / name));
+  const std::string expected = EngineText(22, ReadAll(folder / name));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(form_->Memo1->Bytes(), expected);
   EXPECT_TRUE(form_->FileListBox1->isEnabled());
