@@ -1,6 +1,7 @@
 #include "designer/DecodeRun.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +42,9 @@ class FakeWindow : public DecodeRun::Host {
 class TempFile {
  public:
   explicit TempFile(const std::string& bytes) {
-    path_ = fs::temp_directory_path() / ("designer_run_" + std::to_string(++count_) + ".log");
+    // Test processes run side by side: the name holds the process id.
+    path_ = fs::temp_directory_path() /
+            ("designer_run_" + std::to_string(getpid()) + "_" + std::to_string(++count_) + ".log");
     std::ofstream(path_, std::ios::binary) << bytes;
   }
   ~TempFile() { fs::remove(path_); }
