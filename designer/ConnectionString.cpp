@@ -1,0 +1,199 @@
+#include "designer/ConnectionString.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::string_view kExtendedProperties = "Extended Properties";
+constexpr std::string_view kBlanks = " \t\r\n";
+
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool EndsWithKey(std::string_view key, std::string_view tail) {
+  return key.size() >= tail.size() && SameKey(key.substr(key.size() - tail.size()), tail);
+}
+
+bool IsPasswordKey(std::string_view key) {
+  return SameKey(key, "Password") || SameKey(key, "PWD") || EndsWithKey(key, " Password");
+}
+
+std::string_view Trim(std::string_view s) {
+  const size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Reads a quoted value starting at text[pos] (the opening quote); the
+// closing quote doubled stands for itself. Moves pos past the closing quote.
+std::optional<std::string> ReadQuoted(std::string_view text, size_t& pos, char close) {
+  std::string value;
+  for (++pos; pos < text.size(); ++pos) {
+    if (text[pos] != close) {
+      value += text[pos];
+      continue;
+    }
+    if (pos + 1 < text.size() && text[pos + 1] == close) {
+      value += close;
+      ++pos;
+      continue;
+    }
+    ++pos;
+    return value;
+  }
+  return std::nullopt;
+}
+
+bool NeedsQuotes(std::string_view value, ConnectionString::Syntax syntax) {
+  if (value.empty()) return false;
+  if (value != Trim(value)) return true;
+  if (syntax == ConnectionString::Syntax::kOdbc) {
+    return value.find_first_of(";{}=") != std::string_view::npos;
+  }
+  return value.find_first_of(";\"'") != std::string_view::npos;
+}
+
+std::string Quote(std::string_view value, ConnectionString::Syntax syntax) {
+  if (!NeedsQuotes(value, syntax)) return std::string(value);
+  char open = '"';
+  char close = '"';
+  if (syntax == ConnectionString::Syntax::kOdbc) {
+    open = '{';
+    close = '}';
+  } else if (value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos) {
+    open = close = '\'';
+  }
+  std::string out(1, open);
+  for (char c : value) {
+    out += c;
+    if (c == close) out += close;
+  }
+  return out + close;
+}
+
+}  // namespace
+
+std::optional<ConnectionString> ConnectionString::Parse(std::string_view text, Syntax syntax) {
+  ConnectionString result(syntax);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    // Key, up to '=' ("==" is a '=' of the key in the OLE DB form).
+    std::string key;
+    for (;; ++pos) {
+      if (pos >= text.size()) {
+        if (!Trim(key).empty()) return std::nullopt;
+        return result;
+      }
+      const char c = text[pos];
+      if (c == ';') {
+        if (!Trim(key).empty()) return std::nullopt;
+        key.clear();
+        continue;
+      }
+      if (c != '=') {
+        key += c;
+        continue;
+      }
+      if (syntax == Syntax::kOleDb && pos + 1 < text.size() && text[pos + 1] == '=') {
+        key += '=';
+        ++pos;
+        continue;
+      }
+      ++pos;
+      break;
+    }
+    const std::string_view trimmed_key = Trim(key);
+    if (trimmed_key.empty()) return std::nullopt;
+
+    // Value, up to ';' or the end.
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    std::string value;
+    const char first = pos < text.size() ? text[pos] : '\0';
+    const bool quoted = syntax == Syntax::kOdbc ? first == '{' : (first == '"' || first == '\'');
+    if (quoted) {
+      const size_t start = pos;
+      std::optional<std::string> read =
+          ReadQuoted(text, pos, syntax == Syntax::kOdbc ? '}' : first);
+      if (!read) return std::nullopt;
+      // An ODBC value keeps its braces as written, for the driver to read.
+      value = syntax == Syntax::kOdbc ? std::string(text.substr(start, pos - start)) : *read;
+      while (pos < text.size() && text[pos] != ';') {
+        if (kBlanks.find(text[pos]) == std::string_view::npos) return std::nullopt;
+        ++pos;
+      }
+    } else {
+      const size_t end = std::min(text.find(';', pos), text.size());
+      value = std::string(Trim(text.substr(pos, end - pos)));
+      pos = end;
+    }
+    if (pos < text.size()) ++pos;  // the ';'
+    result.Set(trimmed_key, value);
+  }
+  return result;
+}
+
+std::string ConnectionString::Get(std::string_view key) const {
+  for (const auto& [k, v] : pairs_) {
+    if (SameKey(k, key)) return v;
+  }
+  return {};
+}
+
+bool ConnectionString::Has(std::string_view key) const {
+  return std::any_of(pairs_.begin(), pairs_.end(), [&](const auto& p) { return SameKey(p.first, key); });
+}
+
+void ConnectionString::Set(std::string_view key, std::string_view value) {
+  for (auto& [k, v] : pairs_) {
+    if (SameKey(k, key)) {
+      v = value;
+      return;
+    }
+  }
+  pairs_.emplace_back(key, value);
+}
+
+void ConnectionString::Remove(std::string_view key) {
+  std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key); });
+}
+
+void ConnectionString::RemovePasswords() {
+  std::erase_if(pairs_, [](const auto& p) { return IsPasswordKey(p.first); });
+  if (syntax_ != Syntax::kOleDb || !Has(kExtendedProperties)) return;
+  std::optional<ConnectionString> odbc = Parse(Get(kExtendedProperties), Syntax::kOdbc);
+  if (!odbc) {
+    // An ODBC string that cannot be read could hide a password: drop it.
+    Remove(kExtendedProperties);
+    return;
+  }
+  odbc->RemovePasswords();
+  Set(kExtendedProperties, odbc->ToString());
+}
+
+std::string ConnectionString::ToString() const {
+  std::string out;
+  for (const auto& [key, value] : pairs_) {
+    if (!out.empty()) out += ';';
+    for (char c : key) {
+      out += c;
+      if (c == '=' && syntax_ == Syntax::kOleDb) out += '=';
+    }
+    out += '=';
+    // An ODBC value read in braces has them still.
+    const bool braced = syntax_ == Syntax::kOdbc && !value.empty() && value.front() == '{';
+    out += braced ? value : Quote(value, syntax_);
+  }
+  return out;
+}
+
+std::string ConnectionString::WithoutPasswords(std::string_view text) {
+  std::optional<ConnectionString> parsed = Parse(text);
+  if (!parsed) return {};
+  parsed->RemovePasswords();
+  return parsed->ToString();
+}

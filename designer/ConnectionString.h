@@ -1,0 +1,63 @@
+// ConnectionString reads and writes connection strings: the OLE DB form
+// the designer keeps ("Provider=SQLite;Data Source=/data/pos.db") and the
+// ODBC form that may stand in its "Extended Properties"
+// ("DRIVER={SQLite3};DATABASE=/data/pos.db").
+//
+// Both are key=value pairs separated by ';'. Keys are compared without
+// regard to case; blanks around keys and unquoted values are dropped; empty
+// pairs are skipped; a later pair with the same key replaces the earlier.
+// OLE DB values may be quoted with '"' or '\'' (the quote doubled inside);
+// ODBC values with braces ('}' doubled inside). A key holding '=' is written
+// with "==" in the OLE DB form.
+//
+// RemovePasswords drops every password a string can carry: the keys
+// "Password" and "PWD", any key ending in " Password", and the same inside
+// an ODBC string held in "Extended Properties".
+#ifndef POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_
+#define POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class ConnectionString {
+ public:
+  enum class Syntax { kOleDb, kOdbc };
+
+  // The message for a string that breaks the rules above.
+  static constexpr const char* kFormatError =
+      "Format of the initialization string does not conform to the OLE DB specification.";
+
+  explicit ConnectionString(Syntax syntax = Syntax::kOleDb) : syntax_(syntax) {}
+
+  // nullopt for text that breaks the rules: a pair without '=', an empty
+  // key, an unclosed quote, text after a closing quote.
+  static std::optional<ConnectionString> Parse(std::string_view text,
+                                               Syntax syntax = Syntax::kOleDb);
+
+  // The value of key; empty when it is not there.
+  std::string Get(std::string_view key) const;
+  bool Has(std::string_view key) const;
+  // Sets key, in place when it is there, else at the end.
+  void Set(std::string_view key, std::string_view value);
+  void Remove(std::string_view key);
+
+  void RemovePasswords();
+
+  // The pairs in order, quoted where a value needs it.
+  std::string ToString() const;
+
+  // text without its passwords; empty when it cannot be parsed (and so
+  // could hide one).
+  static std::string WithoutPasswords(std::string_view text);
+
+  const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
+
+ private:
+  Syntax syntax_;
+  std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+#endif  // POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_

@@ -1,0 +1,64 @@
+#include "designer/ConnectionString.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConnectionStringTest, ReadsKeysAndValuesByTheRules) {
+  const auto s = ConnectionString::Parse(
+      " Provider = SQLite ; data source=\"/a;b/pos.db\";;Mode='Read \"only\"';"
+      "A==B=x;Empty=;User ID=\"say \"\"hi\"\"\"");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Get("PROVIDER"), "SQLite");
+  EXPECT_EQ(s->Get("Data Source"), "/a;b/pos.db");
+  EXPECT_EQ(s->Get("mode"), "Read \"only\"");
+  EXPECT_EQ(s->Get("A=B"), "x");
+  EXPECT_TRUE(s->Has("Empty"));
+  EXPECT_EQ(s->Get("User ID"), "say \"hi\"");
+  EXPECT_FALSE(s->Has("Password"));
+
+  // Written back and read again, every pair is the same.
+  const auto again = ConnectionString::Parse(s->ToString());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pairs(), s->pairs());
+}
+
+TEST(ConnectionStringTest, TextThatBreaksTheRulesIsRefused) {
+  for (const char* text : {"garbage", "Provider=SQLite;garbage", "=x", "a=\"open", "a=\"x\" y",
+                           "Provider=SQLite;Data Source"}) {
+    EXPECT_FALSE(ConnectionString::Parse(text)) << text;
+  }
+  for (const char* text : {"", ";", " ; ;", "a=1;"}) EXPECT_TRUE(ConnectionString::Parse(text)) << text;
+}
+
+TEST(ConnectionStringTest, OdbcStringsKeepTheirBraces) {
+  const auto s = ConnectionString::Parse("DRIVER={SQLite3};DATABASE={/x;y}}z.db};PWD=p",
+                                         ConnectionString::Syntax::kOdbc);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Get("driver"), "{SQLite3}");
+  EXPECT_EQ(s->Get("database"), "{/x;y}}z.db}");
+  EXPECT_EQ(s->ToString(), "DRIVER={SQLite3};DATABASE={/x;y}}z.db};PWD=p");
+  EXPECT_FALSE(ConnectionString::Parse("DRIVER={SQLite3", ConnectionString::Syntax::kOdbc));
+}
+
+TEST(ConnectionStringTest, EveryPasswordIsRemoved) {
+  struct Case {
+    const char* text;
+    const char* without;
+  };
+  const Case cases[] = {
+      {"Provider=SQLite;Data Source=/p.db;Password=s", "Provider=SQLite;Data Source=/p.db"},
+      {"pwd=s;Provider=MSDASQL", "Provider=MSDASQL"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=s;Data Source=a.mdb",
+       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"},
+      {"Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};PWD={s;t};UID=u\"",
+       "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};UID=u\""},
+      {"Provider=MSDASQL;Extended Properties=\"DSN=x;PWD={open\"", "Provider=MSDASQL"},
+      {"not a connection string Password=s", ""},
+      {"garbage;Password=s", ""},
+      {"Provider=SQLite;User ID=kassa", "Provider=SQLite;User ID=kassa"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConnectionString::WithoutPasswords(c.text), c.without) << c.text;
+}
+
+}  // namespace

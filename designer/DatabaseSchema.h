@@ -1,0 +1,62 @@
+// DatabaseSchema lists the table and column names of the database that a
+// connection string names, through Qt SQL. It only reads names: it never
+// reads or writes data, and the names it is given go to the driver's
+// metadata calls only.
+//
+// Providers (the "Provider" key, without regard to case or a ".N" version):
+//   SQLite    "Data Source" is a database file, opened read-only; a file that
+//             does not exist is an error and is never created.
+//   MSDASQL   ODBC through unixODBC: "Data Source" names a data source, or
+//             "Extended Properties" holds an ODBC string such as
+//             "DRIVER={SQLite3};DATABASE=/data/pos.db"; opened in read-only
+//             access mode (the SQLite ODBC driver is also told not to make
+//             a database file that is not there). A string without
+//             "Provider" means MSDASQL.
+// Any other provider is an error ("Provider cannot be found. ...").
+// "User ID" is the user name. A password is taken only as an argument of
+// Open, used for that opening and not kept.
+//
+// Errors carry the driver's text. Needs a QCoreApplication.
+#ifndef POSBRIDGE_DESIGNER_DATABASESCHEMA_H_
+#define POSBRIDGE_DESIGNER_DATABASESCHEMA_H_
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DatabaseSchema {
+ public:
+  static constexpr const char* kNoProvider =
+      "Provider cannot be found. It may not be properly installed.";
+
+  DatabaseSchema();
+  ~DatabaseSchema();
+  DatabaseSchema(const DatabaseSchema&) = delete;
+  DatabaseSchema& operator=(const DatabaseSchema&) = delete;
+
+  // Closes what is open, then opens the database of connection (UTF-8).
+  // False with error() set when it cannot be opened.
+  bool Open(const QString& connection, const QString& password = QString());
+  void Close();
+  bool IsOpen() const;
+
+  // The user tables and views (system tables left out) in the driver's
+  // order; nullopt with error() set on failure.
+  std::optional<QStringList> Tables();
+  // The column names of table in the driver's order (empty for a table
+  // without columns or one that is not there).
+  QStringList Columns(const QString& table);
+
+  const QString& error() const { return error_; }
+
+ private:
+  enum class Kind { kSqlite, kOdbc };
+
+  bool Fail(const QString& message);
+
+  QString name_;  // this object's Qt SQL connection
+  Kind kind_ = Kind::kSqlite;
+  QString error_;
+};
+
+#endif  // POSBRIDGE_DESIGNER_DATABASESCHEMA_H_

@@ -1,0 +1,171 @@
+#include "designer/DatabaseSchema.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The SQLite ODBC driver of the machine, where it is installed. The
+// sanitizer build leaves it out: unixODBC unloads the driver with blocks it
+// still holds, which the leak checker reports.
+std::string SqliteOdbcDriver() {
+#if defined(__SANITIZE_ADDRESS__)
+  return {};
+#endif
+  for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
+                          "/usr/lib/odbc", "/usr/lib64"}) {
+    const fs::path path = fs::path(dir) / "libsqlite3odbc.so";
+    if (fs::exists(path)) return path.string();
+  }
+  return {};
+}
+
+class DatabaseSchemaTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "designer_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "designer_db.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // unixODBC reads its driver list from here, so nothing outside the test
+    // folder is read or changed.
+    driver_ = SqliteOdbcDriver();
+    std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << driver_ << "\n";
+    std::ofstream(dir_ / "odbc.ini") << "[posdsn]\nDriver=SQLite3\nDatabase=" << Db().string()
+                                     << "\n";
+    setenv("ODBCSYSINI", dir_.c_str(), 1);
+    setenv("ODBCINI", (dir_ / "odbc.ini").c_str(), 1);
+    MakeDatabase();
+  }
+
+  void TearDown() override {
+    unsetenv("ODBCSYSINI");
+    unsetenv("ODBCINI");
+    fs::remove_all(dir_);
+  }
+
+  fs::path Db() const { return dir_ / "pos.db"; }
+
+  void MakeDatabase() {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+      db.setDatabaseName(QString::fromStdString(Db().string()));
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec("CREATE TABLE POS_LOG_MASTER (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "SUMMA REAL, CHECK_NO TEXT, ARTICLE TEXT)"));
+      ASSERT_TRUE(q.exec("CREATE TABLE POS_LOG_DETAIL (MASTER_ID INTEGER, QTY REAL)"));
+      ASSERT_TRUE(q.exec("CREATE VIEW TOTALS AS SELECT SUMMA FROM POS_LOG_MASTER"));
+      ASSERT_TRUE(q.exec("INSERT INTO POS_LOG_MASTER (SUMMA) VALUES (1.5)"));  // fills sqlite_sequence
+      QString wide = "CREATE TABLE WIDE (C0 TEXT";
+      for (int i = 1; i < 1000; ++i) wide += QStringLiteral(", C%1 TEXT").arg(i);
+      ASSERT_TRUE(q.exec(wide + ")"));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+  }
+
+  fs::path dir_;
+  std::string driver_;
+};
+
+const QStringList kTables = {"POS_LOG_MASTER", "POS_LOG_DETAIL", "TOTALS", "WIDE"};
+const QStringList kMasterColumns = {"ID", "SUMMA", "CHECK_NO", "ARTICLE"};
+
+TEST_F(DatabaseSchemaTest, SqliteFileListsUserTablesAndColumnsAndIsNotWritten) {
+  const std::string before = ReadAll(Db());
+  DatabaseSchema schema;
+  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + Db().string())))
+      << schema.error().toStdString();
+  const auto tables = schema.Tables();
+  ASSERT_TRUE(tables);
+  EXPECT_EQ(*tables, kTables);  // sqlite_sequence is a system table
+  EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns);
+  EXPECT_EQ(schema.Columns("WIDE").size(), 1000);
+  EXPECT_EQ(schema.Columns("WIDE").back(), "C999");
+  EXPECT_TRUE(schema.Columns("NO_SUCH_TABLE").isEmpty());
+  EXPECT_TRUE(schema.Columns("x\"); DROP TABLE POS_LOG_DETAIL; --").isEmpty());
+  schema.Close();
+  EXPECT_EQ(ReadAll(Db()), before);
+}
+
+TEST_F(DatabaseSchemaTest, OdbcByDriverStringAndByDataSourceName) {
+  if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
+  const std::string before = ReadAll(Db());
+  for (const std::string& connection :
+       {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={SQLite3};DATABASE=" + Db().string() + "\"",
+        std::string("Provider=MSDASQL;Data Source=posdsn"), std::string("Data Source=posdsn")}) {
+    DatabaseSchema schema;
+    ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << schema.error().toStdString();
+    const auto tables = schema.Tables();
+    ASSERT_TRUE(tables) << connection;
+    EXPECT_TRUE(tables->contains("POS_LOG_MASTER")) << connection;
+    EXPECT_TRUE(tables->contains("WIDE")) << connection;
+    EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns) << connection;
+  }
+  EXPECT_EQ(ReadAll(Db()), before);
+}
+
+TEST_F(DatabaseSchemaTest, FailuresCarryAMessageAndCreateNothing) {
+  std::ofstream(dir_ / "text.db") << "these bytes are not a database, just text of some length\n";
+  struct Case {
+    std::string connection;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"Provider=SQLite;Data Source=" + (dir_ / "missing.db").string(), "unable to open"},
+      {"Provider=SQLite;Data Source=" + dir_.string(), ""},
+      {"Provider=SQLite", "unable to open"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\pos.mdb", "Provider cannot be found"},
+      {"garbage", "does not conform"},
+      {"Provider=MSDASQL;Data Source=no_such_dsn", "not found"},
+  };
+  for (const Case& c : cases) {
+    DatabaseSchema schema;
+    const bool opened = schema.Open(QString::fromStdString(c.connection));
+    const bool listed = opened && schema.Tables().has_value();
+    EXPECT_FALSE(listed) << c.connection;
+    EXPECT_FALSE(schema.error().isEmpty()) << c.connection;
+    EXPECT_TRUE(schema.error().contains(QLatin1String(c.message_part))) << schema.error().toStdString();
+  }
+  DatabaseSchema schema;
+  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + (dir_ / "text.db").string())));
+  EXPECT_FALSE(schema.Tables());
+  EXPECT_TRUE(schema.error().contains("not a database")) << schema.error().toStdString();
+  EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
+}
+
+TEST_F(DatabaseSchemaTest, OdbcSqliteFileThatIsNotThereIsNotCreated) {
+  if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
+  DatabaseSchema schema;
+  const fs::path missing = dir_ / "absent.db";
+  schema.Open(QString::fromStdString("Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};DATABASE=" +
+                                     missing.string() + "\""));
+  schema.Tables();
+  schema.Close();
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// DecodeRun decodes one captured register file into the designer's text
+// area: it resets the program's one filter, feeds it the file's bytes one
+// per Process call with the model the window shows, and hands the lines to
+// the window.
+//
+// The window stays alive during a long run. About every kServeInterval, or
+// sooner once kMaxBatch bytes of lines wait, the run hands the lines produced so far to the window as one batch (each line
+// followed by CR LF), lets the window serve its pending events, then reads
+// the model list again and checks the stop flag: a model chosen during the
+// run applies from the next byte, and a stop ends the run after the byte
+// just fed, with every line produced so far shown. A line still pending at
+// the end of the file is not shown. A file that cannot be opened ends the
+// run silently, after the filter was reset.
+//
+// The filter lives as long as the DecodeRun, so what CFilter::Init keeps
+// (receipt totals, a pending fiscal frame) passes from one run to the next.
+// One thread.
+#ifndef POSBRIDGE_DESIGNER_DECODERUN_H_
+#define POSBRIDGE_DESIGNER_DECODERUN_H_
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "designer/CFilterEx.h"
+#include "designer/LineSink.h"
+
+class DecodeRun : private LineSink {
+ public:
+  // What the run needs of the window.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // The model list's selected index, -1 when none is selected.
+    virtual int SelectedModel() = 0;
+    // Appends whole lines, each followed by CR LF, to the text area.
+    virtual void AppendText(const std::string& bytes) = 0;
+    // Lets the window repaint and handle its pending events (keys, menus).
+    virtual void ServeEvents() = 0;
+  };
+
+  // The longest time the run keeps lines and events waiting.
+  static constexpr std::chrono::milliseconds kServeInterval{20};
+  // The most line bytes handed over at once: adding text to the window
+  // costs far more per byte than producing it.
+  static constexpr size_t kMaxBatch = 32 * 1024;
+
+  DecodeRun() : filter_(*this) {}
+
+  DecodeRun(const DecodeRun&) = delete;
+  DecodeRun& operator=(const DecodeRun&) = delete;
+
+  // Decodes the file at path (an empty path opens nothing) with the OEM flag
+  // dosToWindows. Returns when the file is done or a stop was requested.
+  void Run(const std::string& path, bool dosToWindows, Host& host);
+
+  // Esc: the run in progress ends at its next event pass. A request made
+  // while no run goes on is cleared by the next run's start.
+  void RequestStop() { stop_requested_ = true; }
+
+  bool running() const { return running_; }
+  CFilterEx& filter() { return filter_; }
+
+  // The model number the engine gets for a list index: its low 8 bits.
+  static PosType ModelOfIndex(int index);
+
+ private:
+  void AddLine(std::string_view line) override;
+  // Hands the pending lines to the host, then serves events.
+  void Serve(Host& host);
+
+  CFilterEx filter_;
+  std::string pending_;
+  bool stop_requested_ = false;
+  bool running_ = false;
+};
+
+#endif  // POSBRIDGE_DESIGNER_DECODERUN_H_

@@ -1,0 +1,114 @@
+#include "designer/FormStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Registry.h"
+#include "platform/TempRegistryDir.h"
+
+namespace {
+
+void SetRaw(const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, FormStorage::kKey, 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+std::string HiveText(const TempRegistryDir& dir) {
+  std::ifstream in(dir.path() / "HKEY_CURRENT_USER.reg", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(FormStorageTest, FirstStartGivesTheDefaults) {
+  TempRegistryDir dir;
+  const FormStorage s = FormStorage::Load();
+  EXPECT_EQ(s.find_text, "");
+  EXPECT_EQ(s.replace_text, "");
+  EXPECT_EQ(s.left_panel_width, 521);
+  EXPECT_FALSE(s.dos_to_windows);
+  EXPECT_EQ(s.filter_index, 0);
+  EXPECT_EQ(s.connection, "");
+  EXPECT_EQ(s.model_index, 0);
+  EXPECT_EQ(s.folder, "");
+  EXPECT_FALSE(s.placement.has_value());
+}
+
+TEST(FormStorageTest, EverySettingSurvivesARestartUnderTheKey) {
+  TempRegistryDir dir;
+  FormStorage s;
+  s.find_text = "\xC8\xF2\xEE\xE3\xEE";  // 1251 bytes stay bytes
+  s.replace_text = "(?P<sum>[%number%]+)";
+  s.left_panel_width = 600;
+  s.dos_to_windows = true;
+  s.filter_index = 2;
+  s.connection = "Provider=SQLite;Data Source=/tmp/pos.db";
+  s.model_index = 36;
+  s.folder = "/var/log/pos";
+  s.placement = FormStorage::Placement{10, 20, 900, 600, FormStorage::kMaximized};
+  ASSERT_TRUE(s.Save());
+
+  const FormStorage r = FormStorage::Load();
+  EXPECT_EQ(r.find_text, s.find_text);
+  EXPECT_EQ(r.replace_text, s.replace_text);
+  EXPECT_EQ(r.left_panel_width, 600);
+  EXPECT_TRUE(r.dos_to_windows);
+  EXPECT_EQ(r.filter_index, 2);
+  EXPECT_EQ(r.connection, s.connection);
+  EXPECT_EQ(r.model_index, 36);
+  EXPECT_EQ(r.folder, "/var/log/pos");
+  ASSERT_TRUE(r.placement.has_value());
+  EXPECT_EQ(r.placement->width, 900);
+  EXPECT_EQ(r.placement->state, FormStorage::kMaximized);
+
+  const std::string hive = HiveText(dir);
+  EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser]"), std::string::npos);
+  EXPECT_NE(hive.find("\"Index\"=\"36\""), std::string::npos);
+  EXPECT_NE(hive.find("\"LeftPanel.Width\"=\"600\""), std::string::npos);
+}
+
+TEST(FormStorageTest, ValuesThatAreNotNumbersReadAsDefaults) {
+  TempRegistryDir dir;
+  struct Case {
+    const char* text;
+    int index;
+  };
+  const Case cases[] = {{"99", 99}, {"-7", -7}, {" 3 ", 3}, {"abc", 0}, {"", 0},
+                        {"3x", 0},  {"99999999999", 0}};
+  for (const Case& c : cases) {
+    SetRaw("Index", c.text);
+    SetRaw("LeftPanel.Width", c.text);
+    EXPECT_EQ(FormStorage::Load().model_index, c.index) << c.text;
+    EXPECT_EQ(FormStorage::Load().left_panel_width, c.index == 0 ? 521 : c.index) << c.text;
+  }
+  SetRaw("CheckBox1.Checked", "yes");
+  EXPECT_FALSE(FormStorage::Load().dos_to_windows);
+}
+
+TEST(FormStorageTest, NoPasswordIsStoredOrRead) {
+  TempRegistryDir dir;
+  FormStorage s;
+  s.connection = "Provider=MSDASQL;Data Source=pos;User ID=kassa;Password=secret1";
+  ASSERT_TRUE(s.Save());
+  EXPECT_EQ(HiveText(dir).find("secret1"), std::string::npos);
+  EXPECT_EQ(FormStorage::Load().connection, "Provider=MSDASQL;Data Source=pos;User ID=kassa");
+
+  SetRaw("Str", "Provider=MSDASQL;Extended Properties=\"DSN=pos;PWD=secret2\"");
+  EXPECT_EQ(FormStorage::Load().connection, "Provider=MSDASQL;Extended Properties=DSN=pos");
+}
+
+TEST(FormStorageTest, RegistryThatRefusesWritesIsReported) {
+  TempRegistryDir dir;
+  platform::SetHiveReadOnly(HKEY_CURRENT_USER, true);
+  EXPECT_FALSE(FormStorage().Save());
+  EXPECT_EQ(FormStorage::Load().left_panel_width, 521);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// MemoCodec shows the bytes of the designer's text area as characters and
+// turns the edited characters back into bytes, in one of two character
+// sets: Windows-1251 (the default font) or Big5 (the Taiwan font).
+//
+// Decoding never loses a byte, so Encode(Decode(b)) == b for any bytes b:
+//   - CR LF is a line break, shown as '\n';
+//   - a control byte (0x00..0x1F but TAB, and a CR or LF not in a CR LF
+//     pair) shows as its control picture (U+2400 + byte, U+2421 for 0x7F);
+//   - a byte that the character set cannot show (1251's 0x98, a Big5 lead
+//     byte without a valid trail) shows as U+F700 + byte;
+// none of these stand-ins is a character of either set, and Encode turns
+// each back into its byte. '\n', U+2028 and U+2029 encode as CR LF; any other
+// character the set lacks encodes as '?'.
+//
+// Text is UTF-16, as the window toolkit keeps it; every character of both
+// sets is one UTF-16 unit, so positions in the text are character positions.
+#ifndef POSBRIDGE_DESIGNER_MEMOCODEC_H_
+#define POSBRIDGE_DESIGNER_MEMOCODEC_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class MemoCodec {
+ public:
+  enum class Charset { kDefault, kBig5 };
+
+  explicit MemoCodec(Charset charset);
+
+  Charset charset() const { return charset_; }
+
+  std::u16string Decode(std::string_view bytes) const;
+  std::string Encode(std::u16string_view text) const;
+
+  // The position in Decode(bytes) of the character that holds the byte at
+  // offset; Decode(bytes).size() for an offset at or past the end.
+  size_t CharIndexOfByte(std::string_view bytes, size_t offset) const;
+
+  struct Tables;
+
+ private:
+  // The character at bytes[pos] and the number of bytes it takes.
+  struct Step {
+    char16_t ch;
+    size_t length;
+  };
+  Step DecodeStep(std::string_view bytes, size_t pos) const;
+
+  Charset charset_;
+  const Tables* tables_;
+};
+
+#endif  // POSBRIDGE_DESIGNER_MEMOCODEC_H_

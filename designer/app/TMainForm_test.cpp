@@ -1,0 +1,572 @@
+#include "designer/app/TMainForm.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "designer/SampleReceipt.h"
+#include "designer/app/ByteMemo.h"
+#include "designer/app/DataLinkDialog.h"
+#include "designer/app/DirectoryListBox.h"
+#include "designer/app/DragListBox.h"
+#include "designer/app/DriveComboBox.h"
+#include "designer/app/FileListBox.h"
+#include "designer/app/FilterComboBox.h"
+#include "designer/app/MaskwrightApplication.h"
+#include "designer/app/ReplaceDialog.h"
+#include "designer/app/TForm2.h"
+#include "designer/app/TForm3.h"
+#include "engine/CollectingFilter.h"
+#include "engine/StreamCorpus.h"
+#include "platform/AnsiText.h"
+#include "platform/TempRegistryDir.h"
+
+// fontconfig keeps a cache allocation for the process's lifetime; the leak
+// checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Ansi(const char* utf8) { return platform::Utf8ToAnsi(utf8); }
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text area's bytes for a stream: the engine's output, fed one byte at a
+// time, each line followed by CR LF.
+std::string EngineText(PosType type, const std::string& bytes) {
+  CollectingFilter filter;
+  filter.Init();
+  for (unsigned char c : bytes) filter.Process(type, &c, 1);
+  std::string text;
+  for (const auto& out : filter.outputs()) text += std::string(out.text.c_str()) + "\r\n";
+  return text;
+}
+
+// Runs act on the modal dialog that opens next.
+void WhenModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    act(modal);
+  });
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    buttons, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "maskwright_test";
+    static char* argv[] = {name, nullptr};
+    static MaskwrightApplication* app = new MaskwrightApplication(argc, argv);
+    (void)app;
+  }
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "maskwright_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    form_.reset();
+    fs::remove_all(dir_);
+  }
+
+  void Open() {
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void Close() {
+    form_->close();
+    form_.reset();
+  }
+
+  // Opens a folder as a user does: a double click on the root and then on
+  // each folder of the path in the folder list.
+  void OpenFolder(const fs::path& folder) {
+    DoubleClickItem(form_->DirectoryListBox1, QStringLiteral("/"), Qt::UserRole);
+    ASSERT_EQ(form_->DirectoryListBox1->Directory(), QStringLiteral("/"));
+    EXPECT_EQ(form_->DriveComboBox1->currentText(), QStringLiteral("/"));
+    fs::path path = "/";
+    for (const auto& part : fs::canonical(folder).relative_path()) {
+      path /= part;
+      DoubleClickItem(form_->DirectoryListBox1, QString::fromStdString(path.string()), Qt::UserRole);
+      ASSERT_EQ(form_->DirectoryListBox1->Directory(), QString::fromStdString(path.string()));
+    }
+  }
+
+  static void DoubleClickItem(QListWidget* list, const QString& value, int role = Qt::DisplayRole) {
+    for (int i = 0; i < list->count(); ++i) {
+      QListWidgetItem* item = list->item(i);
+      if (item->data(role).toString() != value) continue;
+      list->scrollToItem(item);
+      const QPoint at = list->visualItemRect(item).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+      return;
+    }
+    FAIL() << "no item " << value.toStdString();
+  }
+
+  // Picks an item of a drop-down list with the keyboard.
+  static void Pick(QComboBox* box, int index) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_EQ(box->currentIndex(), index);
+  }
+
+  // Drags the item text of list onto target at pos (target's coordinates).
+  static void Drag(DragListBox* list, const QString& text, QWidget* target, QPoint pos) {
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QWidget* viewport = list->viewport();
+    const QPoint from = list->visualItemRect(items.front()).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    const QPoint to = viewport->mapFromGlobal(target->mapToGlobal(pos));
+    SendMouse(viewport, QEvent::MouseMove, from + QPoint(0, 3), Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  }
+
+  // Fills the data link dialog and confirms it.
+  // then runs when the dialog is done (to handle what opens next).
+  static void ChooseDatabase(int provider, const QString& source, const QString& password = QString(),
+                             std::function<void()> then = {}) {
+    WhenModal([=](QWidget* modal) {
+      auto* dialog = qobject_cast<DataLinkDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QComboBox*>(QStringLiteral("Provider"))->setCurrentIndex(provider);
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("DataSource"));
+      edit->clear();
+      QTest::keyClicks(edit, source);
+      QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("Password")), password);
+      dialog->accept();
+      if (then) then();
+    });
+  }
+
+  // Closes the next message box, keeping its text.
+  static void CloseMessage(QString* title, QString* text) {
+    WhenModal([=](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      *title = box->windowTitle();
+      *text = box->text();
+      box->accept();
+    });
+  }
+
+  fs::path MakeDatabase(const char* name) {
+    const fs::path path = dir_ / name;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+      db.setDatabaseName(QString::fromStdString(path.string()));
+      EXPECT_TRUE(db.open());
+      QSqlQuery q(db);
+      EXPECT_TRUE(q.exec("CREATE TABLE POS_LOG_MASTER (SUMMA REAL, CHECK_NO TEXT, ARTICLE TEXT)"));
+      EXPECT_TRUE(q.exec("CREATE TABLE CASHIERS (NAME TEXT)"));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    return path;
+  }
+
+  static QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    return items;
+  }
+  static QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+  }
+
+  void Shot(const char* name) {
+    EXPECT_TRUE(form_->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/%1").arg(name)));
+  }
+
+  TempRegistryDir registry_;
+  fs::path dir_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(MainFormTest, WindowAsLaidOutWithTheSampleReceipt) {
+  Open();
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Maskwright"));
+  EXPECT_EQ(form_->centralWidget()->size(), QSize(843, 549));
+  EXPECT_EQ(form_->LeftPanel->width(), 521);
+  EXPECT_EQ(form_->Memo1->geometry(), QRect(5, 255, 506, 250));
+  EXPECT_EQ(form_->ListBox->geometry(), QRect(5, 155, 305, 386));
+  EXPECT_EQ(form_->Button2->text(), QStringLiteral("Taiwan font"));
+  EXPECT_EQ(form_->CheckBox1->text(), QStringLiteral("Dos to windows"));
+  EXPECT_EQ(form_->palette().color(QPalette::Window), QColor(158, 177, 212));
+  EXPECT_TRUE(QFontInfo(form_->Memo1->font()).fixedPitch());
+  EXPECT_EQ(form_->Memo1->Bytes(), SampleReceipt::Text());
+
+  QStringList labels;
+  for (const QLabel* l : {form_->Label5, form_->Label2, form_->Label6, form_->Label1}) labels << l->text();
+  EXPECT_EQ(labels, (QStringList{"Select filter:", "Regular expression primitives:", "Table:", "Param to storage:"}));
+  EXPECT_EQ(Items(form_->ListBox1), (QStringList{".", "[%char%]", "[%number%]"}));
+  EXPECT_EQ(Items(form_->FilterComboBox1),
+            (QStringList{"All files (*.*)", "Log files(*.log)", "Text files(*.txt)"}));
+  ASSERT_EQ(form_->ComboBox1->count(), 46);
+  EXPECT_EQ(form_->ComboBox1->itemText(0), QStringLiteral("[0] Default"));
+  EXPECT_EQ(form_->ComboBox1->itemText(45), QStringLiteral("[45] P-Lumen"));
+  EXPECT_EQ(form_->ComboBox1->currentIndex(), 0);  // the stored default
+  EXPECT_EQ(form_->FilterComboBox1->currentIndex(), 0);
+  EXPECT_TRUE(form_->ConnectionString().isEmpty());
+  EXPECT_EQ(form_->DriveComboBox1->itemText(0), QStringLiteral("/"));
+
+  QStringList menu;
+  for (const QAction* a : form_->menuBar()->actions()) menu << a->text();
+  EXPECT_EQ(menu, (QStringList{"Load database", "Supported POS"}));
+  QStringList popup;
+  for (const QAction* a : form_->PopupMenu1->actions()) {
+    popup << (a->isSeparator() ? QStringLiteral("-") : a->text() + u' ' + a->shortcut().toString() + u' ' + a->statusTip());
+  }
+  EXPECT_EQ(popup, (QStringList{"&Undo Ctrl+Z Reverts the last action", "-",
+                                "Cu&t Ctrl+X Cuts the selection and puts it on the Clipboard",
+                                "&Copy Ctrl+C Copies the selection and puts it on the Clipboard",
+                                "&Paste Ctrl+V Inserts Clipboard contents", "&Delete Del Erases the selection",
+                                "-", "Select &All Ctrl+A Selects the entire document", "-", "Mark  ",
+                                "Find && replace Ctrl+R "}));
+
+  EXPECT_EQ(form_->Form2->windowTitle(), QStringLiteral("Select length type"));
+  EXPECT_EQ(form_->Form2->size(), QSize(261, 79));
+  EXPECT_TRUE(form_->Form2->RadioButton1->isChecked());
+  EXPECT_EQ(form_->Form3->windowTitle(), QStringLiteral("Select type"));
+  EXPECT_EQ(Items(form_->Form3->ListBox1),
+            (QStringList{". ( any symbol)", "[%number%]  ( only numbers )", "[%char%] ( numbers and chars )"}));
+  Shot("maskwright_sample.png");
+
+  // Anchors: a larger window widens the text area and the lists, moves the
+  // check box and the font buttons; a smaller one than 780 x 400 is refused.
+  form_->resize(1000, 700);
+  QTest::qWait(10);
+  const int dx = form_->centralWidget()->width() - 843;
+  const int dy = form_->centralWidget()->height() - 549;
+  // The left panel keeps its width; the right one takes the rest.
+  EXPECT_EQ(form_->LeftPanel->width(), 521);
+  EXPECT_EQ(form_->Memo1->geometry(), QRect(5, 255, 506, 250 + dy));
+  EXPECT_EQ(form_->Button3->geometry(), QRect(8, 514 + dy, 75, 25));
+  EXPECT_EQ(form_->ListBox->geometry(), QRect(5, 155, 305 + dx, 386 + dy));
+  EXPECT_EQ(form_->ComboBox2->width(), 305 + dx);
+  // Narrower left panel: the file list and check box follow its right side.
+  form_->RxSplitter1->setSizes({421, form_->RxSplitter1->width() - 424});
+  QTest::qWait(10);
+  EXPECT_EQ(form_->CheckBox1->x(), 300);
+  EXPECT_EQ(form_->FileListBox1->width(), 151);
+  EXPECT_EQ(form_->Memo1->width(), 406);
+  form_->resize(300, 200);
+  EXPECT_EQ(form_->size(), QSize(780, 400));
+
+  QString title, text;
+  CloseMessage(&title, &text);
+  form_->SupportedPOS1->trigger();
+  EXPECT_EQ(title, QStringLiteral("Supported POS"));
+  EXPECT_EQ(text.count(u'\n'), 46);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Default\nDOS->WIN\n")));
+}
+
+TEST_F(MainFormTest, DoubleClickDecodesACaptureAsTheEngineDoes) {
+  const fs::path folder = fs::path(POS_SHARED_DATA) / "escpos";
+  const std::string name = "escpos-php__receipt-with-logo.bin";
+  if (!fs::exists(folder / name)) GTEST_SKIP() << "no shared captures";
+  Open();
+  OpenFolder(folder);
+  Pick(form_->ComboBox1, 22);
+  DoubleClickItem(form_->FileListBox1, QString::fromStdString(name));
+  const std::string expected = EngineText(22, ReadAll(folder / name));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(form_->Memo1->Bytes(), expected);
+  EXPECT_TRUE(form_->FileListBox1->isEnabled());
+  EXPECT_TRUE(form_->DriveComboBox1->isEnabled());
+  Shot("maskwright_decoded.png");
+
+  // Nothing selected: the text area is only cleared.
+  form_->FileListBox1->clearSelection();
+  QTest::mouseDClick(form_->FileListBox1->viewport(), Qt::LeftButton, {},
+                     QPoint(5, form_->FileListBox1->viewport()->height() - 3));
+  EXPECT_EQ(form_->Memo1->Bytes(), "");
+}
+
+TEST_F(MainFormTest, EscStopsALongRunAndKeepsTheLinesShown) {
+  const std::string bytes = StreamCorpus::SyntheticCapture(48 << 20);
+  std::ofstream(dir_ / "big.log", std::ios::binary) << bytes;
+  std::ofstream(dir_ / "other.txt") << "x\r\n";
+  Open();
+  OpenFolder(dir_);
+  Pick(form_->FilterComboBox1, 1);  // "Log files(*.log)"
+  EXPECT_EQ(Items(form_->FileListBox1), QStringList{"big.log"});
+
+  bool disabled_during_run = false;
+  QTimer::singleShot(200, [&] {
+    disabled_during_run = form_->Running() && !form_->FileListBox1->isEnabled() &&
+                          !form_->DirectoryListBox1->isEnabled();
+    QTest::keyClick(form_->Memo1, Qt::Key_Escape);
+  });
+  DoubleClickItem(form_->FileListBox1, QStringLiteral("big.log"));
+  EXPECT_TRUE(disabled_during_run);
+  EXPECT_FALSE(form_->Running());
+  EXPECT_TRUE(form_->FileListBox1->isEnabled());
+  const std::string shown = form_->Memo1->Bytes();
+  const std::string full = EngineText(0, bytes);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_LT(shown.size(), full.size());
+  EXPECT_EQ(full.compare(0, shown.size(), shown), 0);
+}
+
+TEST_F(MainFormTest, DropsFromBothListsReplaceTheSelection) {
+  const fs::path db = MakeDatabase("pos.db");
+  Open();
+  ChooseDatabase(0, QString::fromStdString(db.string()));
+  form_->Loaddatabase1->trigger();
+  EXPECT_EQ(Items(form_->ComboBox2), (QStringList{"POS_LOG_MASTER", "CASHIERS"}));
+  EXPECT_EQ(Items(form_->ListBox), (QStringList{"ARTICLE", "CHECK_NO", "SUMMA"}));  // sorted
+
+  ByteMemo* memo = form_->Memo1;
+  const std::string sample = SampleReceipt::Text();
+  const size_t amount = sample.find("100.00");
+  // A column with ". ( any symbol)" and "Fixed length" over five bytes.
+  memo->SelectBytes(amount, 5);
+  WhenModal([this](QWidget* modal) {
+    ASSERT_EQ(modal, form_->Form3);
+    QListWidget* list = form_->Form3->ListBox1;
+    DoubleClickItem(list, list->item(0)->text());
+    WhenModal([this](QWidget* second) {
+      ASSERT_EQ(second, form_->Form2);
+      QTest::mouseClick(form_->Form2->RadioButton2, Qt::LeftButton);
+      QTest::mouseClick(form_->Form2->Button1, Qt::LeftButton);
+    });
+  });
+  Drag(form_->ListBox, QStringLiteral("SUMMA"), memo, QPoint(30, 30));
+  std::string expected = sample.substr(0, amount) + "(?P<SUMMA>.{5})" + sample.substr(amount + 5);
+  EXPECT_EQ(memo->Bytes(), expected);
+
+  // A primitive at the caret, nothing selected: "Fixed length" stayed set.
+  QTextCursor caret = memo->textCursor();
+  caret.setPosition(0);
+  memo->setTextCursor(caret);
+  WhenModal([this](QWidget* modal) {
+    ASSERT_EQ(modal, form_->Form2);
+    EXPECT_TRUE(form_->Form2->RadioButton2->isChecked());
+    QTest::mouseClick(form_->Form2->Button1, Qt::LeftButton);
+  });
+  Drag(form_->ListBox1, QStringLiteral("[%char%]"), memo, QPoint(30, 30));
+  expected = "[%char%]{0}" + expected;
+  EXPECT_EQ(memo->Bytes(), expected);
+
+  // Closing "Select type" with its close box, or dropping on a list, inserts nothing.
+  memo->SelectBytes(0, 3);
+  WhenModal([](QWidget* modal) { modal->close(); });
+  Drag(form_->ListBox, QStringLiteral("CHECK_NO"), memo, QPoint(30, 30));
+  Drag(form_->ListBox1, QStringLiteral("."), form_->ListBox, QPoint(10, 10));
+  Drag(form_->ListBox1, QStringLiteral("."), form_->Label5, QPoint(2, 2));
+  EXPECT_EQ(memo->Bytes(), expected);
+  Shot("maskwright_after_drops.png");
+}
+
+TEST_F(MainFormTest, MarkFindAndReplaceOnTheSampleText) {
+  Open();
+  ByteMemo* memo = form_->Memo1;
+  const std::string sample = SampleReceipt::Text();
+  auto popup = [&] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), memo->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(memo->viewport(), &event);
+    EXPECT_TRUE(form_->PopupMenu1->isVisible());
+  };
+
+  const size_t dashes = sample.find("--------");
+  memo->SelectBytes(dashes, 8);
+  popup();
+  ASSERT_TRUE(form_->Mark1->isVisible());
+  QTest::mouseClick(form_->PopupMenu1, Qt::LeftButton, {}, form_->PopupMenu1->actionGeometry(form_->Mark1).center());
+  std::string expected = sample.substr(0, dashes) + "-{8}" + sample.substr(dashes + 8);
+  EXPECT_EQ(memo->Bytes(), expected);
+
+  memo->SelectBytes(expected.find("Amaretto"), 3);  // "Ama": not one byte repeated
+  popup();
+  EXPECT_FALSE(form_->Mark1->isVisible());
+  form_->PopupMenu1->hide();
+
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_R, Qt::ControlModifier);
+  ReplaceDialog* dialog = form_->ReplaceDialog1;
+  ASSERT_TRUE(dialog->isVisible());
+  dialog->SetFindText(QStringLiteral("итого"));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("FindNext")), Qt::LeftButton);
+  EXPECT_EQ(memo->SelBytes(), Ansi("Итого"));
+  dialog->SetFindText(QStringLiteral("рубли"));
+  dialog->SetReplaceText(QStringLiteral("(?P<currency>[%char%]+)"));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ReplaceOne")), Qt::LeftButton);
+  const std::string replaced = memo->Bytes();
+  EXPECT_EQ(replaced.find(Ansi("Рубли")), std::string::npos);
+  EXPECT_NE(replaced.find("(?P<currency>[%char%]+)"), std::string::npos);
+  EXPECT_EQ(replaced.size(), expected.size() - 5 + 23);
+}
+
+TEST_F(MainFormTest, TaiwanFontShowsBig5AndKeepsTheBytes) {
+  Open();
+  ByteMemo* memo = form_->Memo1;
+  const std::string bytes = "\xA4\xA4\xA4\xE5\r\n" + Ansi("Итого") + "\r\n";
+  memo->SetBytes(bytes);
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("中文\n")));
+  EXPECT_EQ(memo->Bytes(), bytes);
+  memo->selectAll();
+  EXPECT_EQ(memo->SelBytes().size(), bytes.size());  // bytes, a line break two
+  QTest::mouseClick(form_->Button3, Qt::LeftButton);
+  EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("Итого")));
+  EXPECT_EQ(memo->Bytes(), bytes);
+  EXPECT_EQ(memo->SelBytes(), bytes);
+}
+
+TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
+  const fs::path db = MakeDatabase("pos.db");
+  Open();
+  QSplitterHandle* handle = form_->RxSplitter1->handle(1);
+  const QPoint grip = handle->rect().center();
+  SendMouse(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+  SendMouse(handle, QEvent::MouseMove, grip + QPoint(60, 0), Qt::LeftButton);
+  SendMouse(handle, QEvent::MouseButtonRelease, grip + QPoint(60, 0), Qt::NoButton);
+  const int width = form_->LeftPanel->width();
+  EXPECT_GT(width, 521 + 50);
+  Pick(form_->ComboBox1, 36);
+  Pick(form_->FilterComboBox1, 2);
+  OpenFolder(dir_);
+  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
+  ChooseDatabase(0, QString::fromStdString(db.string()), QStringLiteral("topsecret"));
+  form_->Loaddatabase1->trigger();
+  const QString connection = form_->ConnectionString();
+  EXPECT_EQ(connection, QString::fromStdString("Provider=SQLite;Data Source=" + db.string()));
+  Close();
+
+  const std::string hive = ReadAll(registry_.path() / "HKEY_CURRENT_USER.reg");
+  EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser]"), std::string::npos);
+  EXPECT_EQ(hive.find("topsecret"), std::string::npos);
+
+  Open();
+  EXPECT_EQ(form_->LeftPanel->width(), width);
+  EXPECT_EQ(form_->ComboBox1->currentIndex(), 36);
+  EXPECT_EQ(form_->FilterComboBox1->currentIndex(), 2);
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), QString::fromStdString(fs::canonical(dir_).string()));
+  EXPECT_TRUE(form_->CheckBox1->isChecked());
+  EXPECT_EQ(form_->ConnectionString(), connection);
+  Close();
+
+  // Stored values out of range, and a folder that is gone.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmar\\POS\\Parser", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  for (const auto& [name, value] : {std::pair{"Index", "99"}, {"Filter", "-7"}, {"Dir", "/no/such/folder"}}) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+  }
+  RegCloseKey(key);
+  Open();
+  EXPECT_EQ(form_->ComboBox1->currentIndex(), -1);
+  EXPECT_EQ(form_->FilterComboBox1->currentIndex(), -1);
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), QDir::currentPath());
+}
+
+TEST_F(MainFormTest, DatabaseListsThroughOdbcAndErrorsKeepTheLists) {
+  const fs::path db = MakeDatabase("pos.db");
+  std::ofstream(dir_ / "notes.db") << "plain text, not a database at all......................\n";
+  std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
+  setenv("ODBCSYSINI", dir_.c_str(), 1);
+  Open();
+
+  ChooseDatabase(1, QString::fromStdString("DRIVER={SQLite3};DATABASE=" + db.string()));
+  form_->Loaddatabase1->trigger();
+  EXPECT_TRUE(Items(form_->ComboBox2).contains("CASHIERS"));
+  EXPECT_TRUE(form_->ConnectionString().startsWith("Provider=MSDASQL.1;Extended Properties="));
+  Pick(form_->ComboBox2, Items(form_->ComboBox2).indexOf("CASHIERS"));
+  EXPECT_EQ(Items(form_->ListBox), QStringList{"NAME"});
+  const QStringList tables = Items(form_->ComboBox2);
+
+  QString title, text;
+  ChooseDatabase(0, QString::fromStdString((dir_ / "notes.db").string()), QString(),
+                 [&] { CloseMessage(&title, &text); });
+  form_->Loaddatabase1->trigger();
+  EXPECT_EQ(title, QStringLiteral("Error"));
+  EXPECT_TRUE(text.contains(QStringLiteral("not a database"))) << text.toStdString();
+  EXPECT_EQ(Items(form_->ComboBox2), tables);
+  EXPECT_EQ(Items(form_->ListBox), QStringList{"NAME"});
+  Close();
+  unsetenv("ODBCSYSINI");
+
+  // The design-time provider, which this system lacks.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmar\\POS\\Parser", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  const char jet[] = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\pos.mdb";
+  RegSetValueExA(key, "Str", 0, REG_SZ, reinterpret_cast<const BYTE*>(jet), sizeof(jet));
+  RegCloseKey(key);
+  Open();
+  WhenModal([&](QWidget* modal) {
+    auto* provider = modal->findChild<QComboBox*>(QStringLiteral("Provider"));
+    EXPECT_EQ(provider->currentText(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    qobject_cast<QDialog*>(modal)->accept();
+    CloseMessage(&title, &text);
+  });
+  form_->Loaddatabase1->trigger();
+  EXPECT_EQ(text, QStringLiteral("Provider cannot be found. It may not be properly installed."));
+}
+
+// An exception that escapes an event handler is shown, and the program ends.
+class Thrower : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("Out of resources");
+    return QObject::event(e);
+  }
+};
+
+TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndEndsTheProgram) {
+  QString title, text;
+  CloseMessage(&title, &text);
+  Thrower thrower;
+  QEvent event(QEvent::User);
+  QApplication::sendEvent(&thrower, &event);
+  EXPECT_EQ(title, QStringLiteral("Maskwright"));
+  EXPECT_EQ(text, QStringLiteral("Out of resources"));
+  EXPECT_TRUE(MaskwrightApplication::Ending());
+}
+
+}  // namespace
