@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -162,12 +163,18 @@ TEST(CTcpClientTest, QueueForAPeerThatDoesNotReadStaysBounded) {
       },
       30000));
   received += peer.ReadUntilQuiet(500);
+  // Whole texts, each numbered higher than the one before (texts dropped
+  // while the queue was full leave gaps), starting with the first.
   ASSERT_EQ(received.size() % kTextSize, 0u);
-  const int arrived = static_cast<int>(received.size() / kTextSize);
-  EXPECT_GE(arrived, static_cast<int>(CTcpSender::MAX_QUEUED_BYTES / kCost));
-  for (int i = 0; i < arrived; ++i) {
-    ASSERT_TRUE(received.compare(i * kTextSize, kTextSize, text(i)) == 0)
-        << "text " << i << " of " << arrived;
+  const size_t arrived = received.size() / kTextSize;
+  EXPECT_GE(arrived, CTcpSender::MAX_QUEUED_BYTES / kCost);
+  ASSERT_TRUE(received.compare(0, kTextSize, text(0)) == 0);
+  int last = 0;
+  for (size_t at = kTextSize; at < received.size(); at += kTextSize) {
+    const int number = std::atoi(received.c_str() + at + 1);
+    ASSERT_GT(number, last) << "at byte " << at;
+    ASSERT_TRUE(received.compare(at, kTextSize, text(number)) == 0) << "text " << number;
+    last = number;
   }
   client->Send("end");
   EXPECT_EQ(peer.Read(3, kWaitMs), "end");
