@@ -20,6 +20,9 @@ constexpr const char* kMachineFolder = "/var/lib/posbridge/registry";
 constexpr const char* kUserSubFolder = "posbridge";
 constexpr mode_t kUserFileMode = 0600;
 constexpr mode_t kMachineFileMode = 0644;
+// A temporary file is "<hive>.reg" + this + six characters from mkstemp.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr size_t kTempRandomLength = 6;
 
 std::string Getenv(const char* name) {
   const char* value = std::getenv(name);
@@ -99,6 +102,38 @@ class FileLock {
  private:
   int fd_;
 };
+
+// True for the name of a temporary file beside the hive file `base`.
+bool IsTempName(std::string_view name, std::string_view base) {
+  return name.size() == base.size() + kTempInfix.size() + kTempRandomLength &&
+         name.substr(0, base.size()) == base &&
+         name.substr(base.size(), kTempInfix.size()) == kTempInfix;
+}
+
+// Removes the temporary files beside the hive at `path` that no writer
+// holds: a writer keeps its file flocked from creation to rename, so a
+// file whose lock can be taken was left by a writer that died. Called under
+// the hive's lock, which every writer holds while its file exists.
+void RemoveStrayTemps(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string base = path.substr(path.rfind('/') + 1);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsTempName(name, base)) continue;
+    const std::string temp = entry.path().string();
+    const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+        lstat(temp.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev) {
+      unlink(temp.c_str());
+    }
+    close(fd);
+  }
+}
 
 }  // namespace
 
@@ -215,29 +250,28 @@ bool HiveStore::WritableLocked(Hive hive) const {
 
 bool HiveStore::Replace(const std::string& path, const std::string& text, mode_t mode,
                         bool backup) {
-  std::string temp = path + ".XXXXXX";
+  RemoveStrayTemps(path);
+  std::string temp = path + std::string(kTempInfix) + std::string(kTempRandomLength, 'X');
   const int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  if (close(fd) != 0 || !written) {
+  // Held until the file is renamed or removed: the mark of a live writer.
+  auto give_up = [&] {
     unlink(temp.c_str());
+    close(fd);
     return false;
-  }
+  };
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up();
+  if (!WriteAll(fd, text) || fchmod(fd, mode) != 0 || fsync(fd) != 0) return give_up();
   if (backup) {
     // Keep the damaged file as it was: it may hold what we could not read.
     const std::string saved = path + ".bak";
     unlink(saved.c_str());
-    if (link(path.c_str(), saved.c_str()) != 0 && !CopyFile(path, saved)) {
-      unlink(temp.c_str());
-      return false;
-    }
+    if (link(path.c_str(), saved.c_str()) != 0 && !CopyFile(path, saved)) return give_up();
     std::fprintf(stderr, "registry: %s was damaged; the old file is kept as %s\n",
                  path.c_str(), saved.c_str());
   }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
+  if (rename(temp.c_str(), path.c_str()) != 0) return give_up();
+  close(fd);  // written and synced already; closing also drops the lock
   return true;
 }
 

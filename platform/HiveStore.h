@@ -5,7 +5,10 @@
 // file again only when it was replaced or changed on disk, so a damaged line
 // is reported once per version of the file. Modify() changes a hive under
 // an exclusive flock of "<hive>.reg.lock" on the freshest content and
-// replaces the file by renaming a fully written temporary file over it.
+// replaces the file by renaming a fully written temporary file
+// ("<hive>.reg.tmp-XXXXXX", flocked by its writer until renamed) over it;
+// a write first removes the temporary files whose writer died (their lock
+// is free), so a killed writer leaves no litter beyond the next write.
 #ifndef POSBRIDGE_PLATFORM_HIVESTORE_H_
 #define POSBRIDGE_PLATFORM_HIVESTORE_H_
 
@@ -76,8 +79,9 @@ class HiveStore {
   // renamed over the hive can reuse the old inode within one clock tick).
   const Cached& Refresh(Hive hive, bool verify = false);
   bool WritableLocked(Hive hive) const;
-  // Writes text to a temporary file beside path and renames it over path,
-  // keeping the old file as path + ".bak" when backup is set.
+  // Removes dead writers' temporary files, writes text to a temporary file
+  // beside path and renames it over path, keeping the old file as
+  // path + ".bak" when backup is set. Called under the hive's lock.
   static bool Replace(const std::string& path, const std::string& text, mode_t mode,
                       bool backup);
 

@@ -10,6 +10,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
+// How every root key's name begins.
+constexpr std::string_view kRootPrefix = "HKEY_";
 // Bytes of a hex list per file line, as the registry editor wraps them.
 constexpr size_t kHexBytesPerLine = 25;
 
@@ -84,6 +86,16 @@ std::optional<std::string> ReadQuoted(std::string_view& s) {
 bool IsContinuation(std::string_view line) {
   line = TrimLeft(line);
   return !line.empty() && HexDigit(line.front()) >= 0;
+}
+
+// True when a header's path (after an optional "-" of a deletion) starts
+// with a root key name such as "HKEY_CURRENT_USER": a header of some key,
+// if maybe not of one this hive holds.
+bool NamesRootKey(std::string_view path) {
+  if (!path.empty() && path.front() == '-') path.remove_prefix(1);
+  path = path.substr(0, path.find('\\'));
+  return path.size() > kRootPrefix.size() &&
+         NoCaseEqual(path.substr(0, kRootPrefix.size()), kRootPrefix);
 }
 
 // Reads "xx,xx,..." (blanks allowed around the bytes).
@@ -278,14 +290,21 @@ int RegistryHive::Parse(std::string_view text, const SkipReporter& report) {
       skip(number, "no REGEDIT4 header before this key (the key is read)");
     }
     if (line.front() == '[') {
-      key = nullptr;
-      in_foreign_key = true;
+      // Only a line that reads as a header ends the current key: a damaged
+      // one costs itself alone, and the values after it stay where they
+      // were (and where the next write keeps them).
       const size_t close = line.rfind(']');
       if (close == std::string_view::npos || close + 1 != line.size()) {
-        skip(number, "key header is not closed by ]");
+        skip(number, "key header is not closed by ] (what follows stays in the key before)");
         continue;
       }
       std::string_view path = line.substr(1, close - 1);
+      if (!NamesRootKey(path)) {
+        skip(number, "key header names no root key (what follows stays in the key before)");
+        continue;
+      }
+      key = nullptr;
+      in_foreign_key = true;
       if (!path.empty() && path.front() == '-') {
         skip(number, "key deletion is not kept in a hive");
         continue;

@@ -59,7 +59,11 @@ class RegistryHive {
   const std::string& root_name() const { return root_name_; }
 
   // Adds the keys and values of REGEDIT4 text; keeps what it can read and
-  // reports every other line. Returns the number of lines skipped.
+  // reports every other line. Returns the number of lines skipped. A line
+  // starting with "[" is a key header only when it ends with "]" and names
+  // a root key ("[HKEY_..."); any other such line is skipped alone and the
+  // values after it stay in the key before it. A header of a key this hive
+  // cannot hold is skipped with the values under it.
   int Parse(std::string_view text, const SkipReporter& report);
   std::string Serialize() const;
 

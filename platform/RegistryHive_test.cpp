@@ -143,6 +143,35 @@ TEST(RegistryHive, DamagedLinesAreSkippedAndReportedTheRestIsKept) {
   EXPECT_EQ(hive.Find("Next")->values.at("n").data, std::string("in next\0", 8));
 }
 
+// A line that starts with "[" but is no key header costs that line alone:
+// the values after it stay in the key before it, also once written again.
+TEST(RegistryHive, StrayBracketLineCostsOnlyItself) {
+  constexpr int kValues = 100;
+  constexpr int kStrayAfter = 10;  // 90 values follow the stray line
+  for (const char* stray : {"[x", "[", "[x]", "[]", "[HKEY_]", "[ HKEY_CURRENT_USER\\K]",
+                            "[HKEY_CURRENT_USER\\Lost", "[HKEY_CURRENT_USER\\K] x"}) {
+    SCOPED_TRACE(stray);
+    std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n";
+    for (int i = 0; i < kValues; ++i) {
+      if (i == kStrayAfter) text += std::string(stray) + "\n";
+      text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    }
+    std::vector<Skip> skips;
+    const RegistryHive hive = ParseText(text, &skips);
+    ASSERT_EQ(skips.size(), 1u);
+    EXPECT_EQ(skips[0].line, 4 + kStrayAfter);
+    const RegistryHive::Key* key = hive.Find("K");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->values.size(), static_cast<size_t>(kValues));
+    EXPECT_EQ(key->values.at("v99").data, Bytes({9, 0, 0, 0}));
+
+    skips.clear();
+    const RegistryHive again = ParseText(hive.Serialize(), &skips);
+    EXPECT_TRUE(skips.empty());
+    EXPECT_EQ(again.Find("K")->values.size(), static_cast<size_t>(kValues));
+  }
+}
+
 TEST(RegistryHive, MissingHeaderIsReported) {
   std::vector<Skip> skips;
   RegistryHive hive = ParseText("[HKEY_CURRENT_USER\\K]\n\"v\"=\"x\"\n", &skips);

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/RegistryHive.h"
 #include "platform/TempRegistryDir.h"
 
 namespace {
@@ -25,6 +31,20 @@ std::string FileText(const fs::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// Files beside the user hive other than its lock and its backup: what a
+// writer leaves when it dies in the middle of a write.
+std::vector<std::string> StrayFiles(const fs::path& dir) {
+  const std::string prefix = "HKEY_CURRENT_USER.reg.";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    if (name == prefix + "lock" || name == prefix + "bak") continue;
+    names.push_back(name);
+  }
+  return names;
 }
 
 // Points the registry at a fresh temporary folder for each test.
@@ -310,6 +330,101 @@ TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsValidAndBackedUpBeforeWriting) {
   const std::string rewritten = FileText(dir_ / "HKEY_CURRENT_USER.reg");
   EXPECT_NE(rewritten.find("\"good\"=\"kept\""), std::string::npos);
   EXPECT_NE(rewritten.find("\"new\"=hex(1):6e"), std::string::npos);
+}
+
+// One stray line in a hand-edited hive costs that line: every value after
+// it is read, and still there after the next write.
+TEST_F(RegistryTest, StrayBracketLineLosesNoValueOnReadingOrWriting) {
+  std::string damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Velmar]\n";
+  for (int i = 0; i < 100; ++i) {
+    if (i == 10) damaged += "[x\n";
+    damaged += "\"v" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+  }
+  std::ofstream(dir_ / "HKEY_CURRENT_USER.reg", std::ios::binary) << damaged;
+
+  testing::internal::CaptureStderr();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Velmar", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  auto expect_all_values = [&] {
+    for (int i = 0; i < 100; ++i) {
+      const std::string name = "v" + std::to_string(i);
+      EXPECT_EQ(Query(key, name.c_str()), std::to_string(i) + '\0') << name;
+    }
+  };
+  expect_all_values();
+  ASSERT_EQ(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
+            ERROR_SUCCESS);
+  testing::internal::GetCapturedStderr();
+  expect_all_values();
+  RegCloseKey(key);
+  // The rewritten file itself holds them: another program reads it afresh.
+  platform::RegistryHive fresh("HKEY_CURRENT_USER");
+  EXPECT_EQ(fresh.Parse(FileText(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
+  ASSERT_NE(fresh.Find("SOFTWARE\\Velmar"), nullptr);
+  EXPECT_EQ(fresh.Find("SOFTWARE\\Velmar")->values.size(), 101u);
+  EXPECT_EQ(FileText(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
+}
+
+// Writers killed in the middle of a write leave their temporary file; the
+// hive stays the old or the new one, and the next write removes the litter.
+TEST_F(RegistryTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  const std::string big(1 << 20, 'b');  // makes each write last a while
+  ASSERT_EQ(RegSetValueExA(key, "big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                           static_cast<DWORD>(big.size())),
+            ERROR_SUCCESS);
+  int kills = 0;
+  while (StrayFiles(dir_).empty() && kills < 100) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (DWORD i = 0;; ++i) {
+        RegSetValueExA(key, "n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i);
+      }
+    }
+    // Killed as soon as it is seen writing its temporary file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (StrayFiles(dir_).empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ++kills;
+  }
+  ASSERT_FALSE(StrayFiles(dir_).empty()) << "no temporary file left by " << kills << " kills";
+
+  platform::RegistryHive hive("HKEY_CURRENT_USER");
+  EXPECT_EQ(hive.Parse(FileText(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
+  ASSERT_NE(hive.Find("K"), nullptr);
+  EXPECT_EQ(hive.Find("K")->values.at("big").data, big);
+  ASSERT_EQ(RegSetValueExA(key, "after", 0, REG_SZ, reinterpret_cast<const BYTE*>("a"), 1),
+            ERROR_SUCCESS);
+  EXPECT_EQ(StrayFiles(dir_), std::vector<std::string>{});
+  RegCloseKey(key);
+}
+
+// A temporary file whose writer still holds it stays, and so does a file
+// of the user's own that only looks alike; one no writer holds goes. (The
+// test's own descriptor stands for a writer in another process: flock
+// tells descriptors apart, not processes.)
+TEST_F(RegistryTest, NextWriteKeepsWhatALiveWriterHolds) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  const fs::path live = dir_ / "HKEY_CURRENT_USER.reg.tmp-Live01";
+  const fs::path dead = dir_ / "HKEY_CURRENT_USER.reg.tmp-Dead01";
+  const fs::path own = dir_ / "HKEY_CURRENT_USER.reg.backup";
+  for (const fs::path& file : {live, dead, own}) std::ofstream(file) << "partial";
+  const int writer = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(own));
+  close(writer);
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, BadHandlesAndNamesAreRefused) {

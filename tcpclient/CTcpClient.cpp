@@ -27,6 +27,8 @@ void CTcpClient::Send(const char* text) {
   if (m_sender) m_sender->Enqueue(std::move(copy), static_cast<int>(length));
 }
 
+size_t CTcpClient::QueuedBytes() { return m_sender ? m_sender->QueuedBytes() : 0; }
+
 int CTcpClient::Stop() {
   if (m_sender) {
     m_sender->Stop();
@@ -71,6 +73,7 @@ int CTcpClient::Run() {
       break;
     }
     Close();
+    OnConnectFailed();
     if (m_maxAttempts != -1 && ++failed == m_maxAttempts) {
       RequestStop();
       break;
@@ -104,3 +107,5 @@ void CTcpClient::OnReceive(const char*, int) {}
 void CTcpClient::OnConnect() {}
 
 void CTcpClient::OnDisconnect() {}
+
+void CTcpClient::OnConnectFailed() {}

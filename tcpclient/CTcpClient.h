@@ -7,7 +7,9 @@
 // The traffic goes one way: what the peer sends is read only to notice the
 // end of the connection, handed to OnReceive() and dropped. The caller is
 // never told whether a connection exists or whether a text went out; a text
-// that finds no connection when the sender takes it is lost.
+// that finds no connection when the sender takes it is lost, and so is one
+// that finds the sender's queue full (CTcpSender::MAX_QUEUED_BYTES) while a
+// peer reads too slowly or not at all.
 //
 //   auto client = std::make_shared<CTcpClient>();
 //   client->Start("127.0.0.1", 9100, -1);   // -1: unlimited attempts
@@ -20,6 +22,7 @@
 #ifndef POSBRIDGE_TCPCLIENT_CTCPCLIENT_H_
 #define POSBRIDGE_TCPCLIENT_CTCPCLIENT_H_
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,8 +53,12 @@ class CTcpClient : public CThread, public CTcpSocket {
   int Start(const char* host, int port, int attempts);
 
   // Queues a copy of the NUL-terminated text (null counts as empty); with
-  // no sender (before Start, after Stop) the text is dropped.
+  // no sender (before Start, after Stop), or when the queue is full, the
+  // text is dropped.
   void Send(const char* text);
+
+  // What the sender's queue holds (CTcpSender::QueuedBytes); 0 without one.
+  size_t QueuedBytes();
 
   // Stops and deletes the sender, then stops the worker; CThread::Stop's
   // result. Returns at once normally, after about 20 s at worst.
@@ -65,10 +72,12 @@ class CTcpClient : public CThread, public CTcpSocket {
   // One connection cycle; nonzero exactly when attempts are unlimited.
   int Run() override;
 
-  // Hooks of the worker thread; empty here.
+  // Hooks of the worker thread; empty here. OnConnectFailed comes after a
+  // failed attempt has closed its socket, before the worker waits to retry.
   virtual void OnReceive(const char* data, int len);
   virtual void OnConnect();
   virtual void OnDisconnect();
+  virtual void OnConnectFailed();
 
  private:
   int m_connected = 0;

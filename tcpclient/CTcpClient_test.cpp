@@ -1,14 +1,21 @@
 #include "tcpclient/CTcpClient.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tcpclient/CTcpSender.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
 
@@ -22,23 +29,34 @@ constexpr int kWaitMs = 5000;
 constexpr double kReconnectS = CTcpClient::RECONNECT_DELAY_MS / 1000.0;
 constexpr double kStopDeadlineS = CThread::THREAD_STOP_TIMEOUT_MS / 1000.0;
 
-// A client that counts what its hooks see.
+// A client that counts what its hooks see, and notes the worker thread
+// they run on.
 class ProbeClient : public CTcpClient {
  public:
   ~ProbeClient() override { Stop(); }
   long long received() const { return received_.load(); }
   int connects() const { return connects_.load(); }
   int disconnects() const { return disconnects_.load(); }
+  int failures() const { return failures_.load(); }
+  pid_t worker() const { return worker_.load(); }
 
  protected:
   void OnReceive(const char*, int len) override { received_ += len; }
-  void OnConnect() override { ++connects_; }
-  void OnDisconnect() override { ++disconnects_; }
+  void OnConnect() override { Count(connects_); }
+  void OnDisconnect() override { Count(disconnects_); }
+  void OnConnectFailed() override { Count(failures_); }
 
  private:
+  void Count(std::atomic<int>& counter) {
+    worker_ = testsupport::CurrentThreadId();
+    ++counter;
+  }
+
   std::atomic<long long> received_{0};
   std::atomic<int> connects_{0};
   std::atomic<int> disconnects_{0};
+  std::atomic<int> failures_{0};
+  std::atomic<pid_t> worker_{0};
 };
 
 std::shared_ptr<ProbeClient> StartClient(const std::string& host, int port,
@@ -50,6 +68,22 @@ std::shared_ptr<ProbeClient> StartClient(const std::string& host, int port,
 
 bool WaitConnected(CTcpClient& client) {
   return WaitUntil([&] { return client.IsConnected() != 0; }, kWaitMs);
+}
+
+// True once the worker has shown itself in a hook and sleeps in a poll (a
+// readability wait, or a wait on the wake event).
+bool WorkerWaits(const ProbeClient& client) {
+  return WaitUntil([&] { return client.worker() != 0; }, kWaitMs) &&
+         testsupport::WaitUntilBlockedIn(client.worker(), {SYS_poll, SYS_ppoll}, kWaitMs);
+}
+
+// The TCP state of a socket (TCP_SYN_SENT while its connect is under way);
+// -1 when there is none.
+int TcpState(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+  return info.tcpi_state;
 }
 
 double TimedStop(CTcpClient& client) {
@@ -92,7 +126,58 @@ TEST(CTcpClientTest, TextsArriveBackToBackInOrder) {
   EXPECT_EQ(peer.Read(expected.size(), 20000), expected);
   EXPECT_EQ(peer.ReadUntilQuiet(200), "");
   EXPECT_LT(TimedStop(*client), 2.0);
-  EXPECT_TRUE(peer.WaitForClose(kWaitMs));
+  EXPECT_EQ(peer.ReadUntilClose(kWaitMs), "");
+}
+
+// A peer that accepts and never reads: the sender blocks in a send and the
+// queue fills. However much the host sends, the queue stays within its
+// bound; the texts it took arrive whole and in order, from the first on,
+// once the peer reads; then the queue takes texts again.
+TEST(CTcpClientTest, QueueForAPeerThatDoesNotReadStaysBounded) {
+  constexpr size_t kTextSize = 64 << 10;
+  constexpr size_t kCost = kTextSize + CTcpSender::PACKET_OVERHEAD_BYTES;
+  constexpr int kTexts = 1024;  // 16 times what the queue may hold
+  auto text = [](int i) {
+    std::string t = "<" + std::to_string(i) + ">";
+    t.resize(kTextSize, static_cast<char>('a' + i % 26));
+    return t;
+  };
+  LoopbackPeer peer;
+  auto client = StartClient("127.0.0.1", peer.Port());
+  ASSERT_TRUE(peer.Accept(kWaitMs));
+  ASSERT_TRUE(WaitConnected(*client));
+
+  size_t most = 0;
+  for (int i = 0; i < kTexts; ++i) {
+    client->Send(text(i).c_str());
+    most = std::max(most, client->QueuedBytes());
+  }
+  EXPECT_LE(most, CTcpSender::MAX_QUEUED_BYTES);
+  EXPECT_GT(most, CTcpSender::MAX_QUEUED_BYTES - kCost);  // it was full
+
+  std::string received;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        received += peer.ReadUntilQuiet(20);
+        return client->QueuedBytes() == 0;
+      },
+      30000));
+  received += peer.ReadUntilQuiet(500);
+  // Whole texts, each numbered higher than the one before (texts dropped
+  // while the queue was full leave gaps), starting with the first.
+  ASSERT_EQ(received.size() % kTextSize, 0u);
+  const size_t arrived = received.size() / kTextSize;
+  EXPECT_GE(arrived, CTcpSender::MAX_QUEUED_BYTES / kCost);
+  ASSERT_TRUE(received.compare(0, kTextSize, text(0)) == 0);
+  int last = 0;
+  for (size_t at = kTextSize; at < received.size(); at += kTextSize) {
+    const int number = std::atoi(received.c_str() + at + 1);
+    ASSERT_GT(number, last) << "at byte " << at;
+    ASSERT_TRUE(received.compare(at, kTextSize, text(number)) == 0) << "text " << number;
+    last = number;
+  }
+  client->Send("end");
+  EXPECT_EQ(peer.Read(3, kWaitMs), "end");
 }
 
 TEST(CTcpClientTest, TextSentBeforeConnectionIsDropped) {
@@ -100,7 +185,7 @@ TEST(CTcpClientTest, TextSentBeforeConnectionIsDropped) {
   auto client = StartClient("127.0.0.1", silent.peer.Port());
   client->Send("early");
   // The sender takes the text at once and, finding no connection, drops it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(WaitUntil([&] { return client->QueuedBytes() == 0; }, kWaitMs));
   EXPECT_EQ(client->IsConnected(), 0);
 
   // Making room in the accept queue lets the pending request through.
@@ -141,7 +226,7 @@ TEST(CTcpClientTest, RefusedPortIsRetriedAfterTheDelay) {
   peer.StopListening();
   const auto start = Clock::now();
   auto client = StartClient("127.0.0.1", peer.Port());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitUntil([&] { return client->failures() == 1; }, kWaitMs));
   EXPECT_EQ(client->IsConnected(), 0);
   ASSERT_TRUE(peer.Relisten());
 
@@ -155,32 +240,77 @@ TEST(CTcpClientTest, RefusedPortIsRetriedAfterTheDelay) {
   EXPECT_EQ(peer.Read(5, kWaitMs), "after");
 }
 
-TEST(CTcpClientTest, StopDuringReconnectWaitReturnsAtOnce) {
+// Where Stop can find the worker waiting, how a test brings it there, and
+// what the hooks have seen once Stop has cut that wait short (the worker
+// never went on to its next step).
+struct StopScene {
   LoopbackPeer peer;
-  peer.StopListening();
-  auto client = StartClient("127.0.0.1", peer.Port());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_LT(TimedStop(*client), 2.0);
-  EXPECT_FALSE(client->HasThread());
-}
-
-TEST(CTcpClientTest, StopDuringReceiveWaitReturnsAtOnce) {
-  LoopbackPeer peer;
-  auto client = StartClient("127.0.0.1", peer.Port());
-  ASSERT_TRUE(peer.Accept(kWaitMs));
-  ASSERT_TRUE(WaitConnected(*client));
-  EXPECT_LT(TimedStop(*client), 2.0);
-  EXPECT_TRUE(peer.WaitForClose(kWaitMs));
-  EXPECT_EQ(client->IsConnected(), 0);
-}
-
-TEST(CTcpClientTest, StopDuringConnectToSilentPeerReturnsAtOnce) {
   SilentPeer silent;
-  auto client = StartClient("127.0.0.1", silent.peer.Port());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(client->IsConnected(), 0);
-  EXPECT_LT(TimedStop(*client), 2.0);
+  std::shared_ptr<ProbeClient> client;
+};
+
+struct StopCase {
+  const char* name;
+  // Starts the client; true once its worker is in the wait named.
+  bool (*reach)(StopScene& scene);
+  int connects;
+  int failures;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopDuringWaitTest : public ::testing::TestWithParam<StopCase> {};
+
+const StopCase kStopCases[] = {
+    {"RetryWaitAfterRefusal",
+     [](StopScene& s) {
+       s.peer.StopListening();
+       s.client = StartClient("127.0.0.1", s.peer.Port());
+       return WaitUntil([&] { return s.client->failures() == 1; }, kWaitMs) &&
+              WorkerWaits(*s.client);
+     },
+     0, 1},
+    {"ReconnectWaitAfterLoss",
+     [](StopScene& s) {
+       s.client = StartClient("127.0.0.1", s.peer.Port());
+       if (!s.peer.Accept(kWaitMs) || !WaitConnected(*s.client)) return false;
+       s.peer.Drop();
+       return WaitUntil([&] { return s.client->disconnects() == 1; }, kWaitMs) &&
+              WorkerWaits(*s.client);
+     },
+     1, 0},
+    {"ReceiveWait",
+     [](StopScene& s) {
+       s.client = StartClient("127.0.0.1", s.peer.Port());
+       return s.peer.Accept(kWaitMs) && WaitConnected(*s.client) && WorkerWaits(*s.client);
+     },
+     1, 0},
+    {"ConnectToSilentPeer",
+     [](StopScene& s) {
+       s.client = StartClient("127.0.0.1", s.silent.peer.Port());
+       return WaitUntil([&] { return TcpState(s.client->Handle()) == TCP_SYN_SENT; },
+                        kWaitMs);
+     },
+     0, 1},
+};
+
+TEST_P(StopDuringWaitTest, ReturnsAtOnce) {
+  const StopCase& c = GetParam();
+  StopScene scene;
+  ASSERT_TRUE(c.reach(scene));
+  ProbeClient& client = *scene.client;
+  EXPECT_LT(TimedStop(client), 2.0);
+  EXPECT_FALSE(client.HasThread());
+  EXPECT_EQ(client.IsConnected(), 0);
+  EXPECT_EQ(client.connects(), c.connects);
+  EXPECT_EQ(client.failures(), c.failures);
+  if (scene.peer.Connected()) {
+    EXPECT_EQ(scene.peer.ReadUntilClose(kWaitMs), "");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, StopDuringWaitTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The sender is blocked in a send that cannot finish; it is given the stop
 // deadline, then detached, and ends as soon as the socket is closed.
@@ -230,20 +360,18 @@ TEST(CTcpClientTest, LimitedAttemptsEndTheWorker) {
                           static_cast<int>(c.max_s * 1000)))
         << c.attempts;
     EXPECT_LT(SecondsSince(start), c.max_s + 1.0) << c.attempts;
+    EXPECT_EQ(client->failures(), std::max(c.attempts, 1)) << c.attempts;
     EXPECT_EQ(client->Stop(), 1) << c.attempts;
   }
 }
 
 TEST(CTcpClientTest, ReachesPortThroughHostForms) {
-  struct Case {
-    const char* host;
-    int port_offset;
-  };
-  for (const Case& c : {Case{"127.0.0.1", 65536}, Case{"localhost", 0}}) {
+  for (const testsupport::HostForm& c : testsupport::kHostForms) {
+    SCOPED_TRACE(std::string(c.host) + " +" + std::to_string(c.port_offset));
     LoopbackPeer peer;
     auto client = StartClient(c.host, peer.Port() + c.port_offset);
-    ASSERT_TRUE(peer.Accept(kWaitMs)) << c.host;
-    ASSERT_TRUE(WaitConnected(*client)) << c.host;
+    ASSERT_TRUE(peer.Accept(kWaitMs));
+    ASSERT_TRUE(WaitConnected(*client));
     client->Send(c.host);
     EXPECT_EQ(peer.Read(std::string(c.host).size(), kWaitMs), c.host);
   }
@@ -264,17 +392,25 @@ TEST(CTcpClientTest, FloodFromPeerIsDrainedAndIgnored) {
   EXPECT_EQ(peer.Read(10, kWaitMs), "still here");
 }
 
+// Texts sent before Start or after Stop are neither sent nor kept for a
+// later connection: each connection carries exactly its own text.
 TEST(CTcpClientTest, SendWithoutSenderKeepsNothing) {
   auto client = std::make_shared<ProbeClient>();
   client->Send("before start");
   client->Send(nullptr);
   EXPECT_EQ(client->Stop(), 0);
   LoopbackPeer peer;
-  ASSERT_EQ(client->Start("127.0.0.1", peer.Port(), -1), 1);
-  ASSERT_TRUE(peer.Accept(kWaitMs));
-  client->Stop();
-  client->Send("after stop");
-  EXPECT_TRUE(peer.WaitForClose(kWaitMs));
+  for (const std::string marker : {"first", "second"}) {
+    SCOPED_TRACE(marker);
+    ASSERT_EQ(client->Start("127.0.0.1", peer.Port(), -1), 1);
+    ASSERT_TRUE(peer.Accept(kWaitMs));
+    ASSERT_TRUE(WaitConnected(*client));
+    client->Send(marker.c_str());
+    EXPECT_EQ(peer.Read(marker.size(), kWaitMs), marker);
+    client->Stop();
+    client->Send("after stop");
+    EXPECT_EQ(peer.ReadUntilClose(kWaitMs), "");
+  }
 }
 
 TEST(CTcpClientTest, HundredOpenCloseCyclesLeakNoDescriptorOrThread) {

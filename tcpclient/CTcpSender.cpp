@@ -11,12 +11,29 @@ CTcpSender::~CTcpSender() {
   Stop();  // finds no thread: the owner stopped it already
 }
 
-void CTcpSender::Enqueue(std::unique_ptr<char[]> data, int len) {
+namespace {
+
+size_t Cost(int len) {
+  return static_cast<size_t>(len) + CTcpSender::PACKET_OVERHEAD_BYTES;
+}
+
+}  // namespace
+
+bool CTcpSender::Enqueue(std::unique_ptr<char[]> data, int len) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
+    const size_t cost = Cost(len);
+    if (!m_queue.empty() && m_queuedBytes + cost > MAX_QUEUED_BYTES) return false;
     m_queue.push_back(Packet{std::move(data), len});
+    m_queuedBytes += cost;
   }
   m_dataEvent.Set();
+  return true;
+}
+
+size_t CTcpSender::QueuedBytes() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_queuedBytes;
 }
 
 int CTcpSender::Stop() {
@@ -36,6 +53,7 @@ int CTcpSender::Run() {
       if (!m_queue.empty()) {
         packet = std::move(m_queue.front());
         m_queue.pop_front();
+        m_queuedBytes -= Cost(packet->len);
       }
       if (m_queue.empty()) m_dataEvent.Reset();
     }
@@ -45,6 +63,7 @@ int CTcpSender::Run() {
   }
   std::lock_guard<std::mutex> guard(m_lock);
   m_queue.clear();
+  m_queuedBytes = 0;
   return 0;
 }
 

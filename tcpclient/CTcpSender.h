@@ -3,6 +3,11 @@
 // sent only if the client is connected when the sender takes it off the
 // queue; otherwise, or when its send fails, it is dropped and never retried.
 //
+// The queue is bounded: a text that would take it past MAX_QUEUED_BYTES is
+// dropped at once (an empty queue takes a text of any length), so a peer
+// that stops reading costs its host a few MiB, not all its memory. Texts
+// that are queued still go out whole and in order.
+//
 // The thread starts in the constructor and runs until Stop(), which drops
 // whatever is still queued. A sender is always stopped before it is
 // destroyed. If its thread outlives Stop's deadline (a send blocked on a
@@ -11,6 +16,7 @@
 #ifndef POSBRIDGE_TCPCLIENT_CTCPSENDER_H_
 #define POSBRIDGE_TCPCLIENT_CTCPSENDER_H_
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,12 +35,21 @@ struct Packet {
 
 class CTcpSender final : public CThread {
  public:
+  // What the queue may hold: the bytes of its texts plus
+  // PACKET_OVERHEAD_BYTES for each (its record and allocations).
+  static constexpr size_t MAX_QUEUED_BYTES = 4 << 20;
+  static constexpr size_t PACKET_OVERHEAD_BYTES = 64;
+
   // owner must outlive the sender (or be kept alive by its lifeline).
   explicit CTcpSender(CTcpClient* owner);
   ~CTcpSender() override;
 
-  // Appends a packet (the queue owns data from now on) and wakes the thread.
-  void Enqueue(std::unique_ptr<char[]> data, int len);
+  // Appends a packet (the queue owns data from now on) and wakes the thread;
+  // false when it did not fit and was dropped.
+  bool Enqueue(std::unique_ptr<char[]> data, int len);
+
+  // What the queue holds now, counted as for MAX_QUEUED_BYTES.
+  size_t QueuedBytes();
 
   // Signals the stop event, then CThread::Stop; its result.
   int Stop();
@@ -50,7 +65,9 @@ class CTcpSender final : public CThread {
   platform::Event m_stopEvent;
   platform::Event m_dataEvent;  // signalled while the queue may hold packets
   std::deque<Packet> m_queue;
-  std::mutex m_lock;            // guards m_queue and resetting m_dataEvent
+  size_t m_queuedBytes = 0;     // m_queue's cost, as QueuedBytes() counts it
+  std::mutex m_lock;            // guards m_queue, m_queuedBytes and resetting
+                                // m_dataEvent
 };
 
 #endif  // POSBRIDGE_TCPCLIENT_CTCPSENDER_H_

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -39,17 +41,12 @@ TEST_F(ConnectedSocketTest, ConnectsToDottedAddressAndSends) {
 
 // Only the low 16 bits of the port count; names give their IPv4 address.
 TEST(CTcpSocketTest, ReachesThePortThroughHostForms) {
-  struct Case {
-    const char* host;
-    int port_offset;
-  };
-  for (const Case& c : {Case{"127.0.0.1", 65536}, Case{"127.0.0.1", 3 * 65536},
-                        Case{"localhost", 0}, Case{"localhost", 65536}}) {
+  for (const testsupport::HostForm& c : testsupport::kHostForms) {
+    SCOPED_TRACE(std::string(c.host) + " +" + std::to_string(c.port_offset));
     LoopbackPeer peer;
     CTcpSocket socket;
-    EXPECT_EQ(socket.Connect(c.host, peer.Port() + c.port_offset, AF_INET), 1)
-        << c.host << " +" << c.port_offset;
-    EXPECT_TRUE(peer.Accept(kWaitMs)) << c.host << " +" << c.port_offset;
+    EXPECT_EQ(socket.Connect(c.host, peer.Port() + c.port_offset, AF_INET), 1);
+    EXPECT_TRUE(peer.Accept(kWaitMs));
   }
 }
 
@@ -108,33 +105,53 @@ TEST_F(ConnectedSocketTest, SelectReadPollsAndReports) {
   EXPECT_EQ(socket.Receive(buffer, sizeof buffer), 0);  // peer closed
 }
 
-TEST_F(ConnectedSocketTest, CloseFromAnotherThreadWakesReadWait) {
-  const auto start = Clock::now();
-  std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    socket.Close();
-  });
-  const int r = socket.SelectRead(1000);
-  closer.join();
-  EXPECT_LT(SecondsSince(start), 5.0);
-  EXPECT_EQ(r, 1);  // shut down: readable, and the receive reports the end
-  char buffer[4];
-  EXPECT_LE(socket.Receive(buffer, 4), 0);
-  EXPECT_TRUE(peer.WaitForClose(kWaitMs));
-}
+struct Woken {
+  bool reached;   // the thread was seen asleep in the call
+  double after;   // seconds from Close until the call returned
+  int result;     // what it returned
+};
 
-TEST_F(ConnectedSocketTest, CloseWakesBlockedSendToPeerThatReadsNothing) {
-  const std::string big(8 << 20, 'x');  // far more than both buffers hold
-  int result = 1;
-  std::thread sender([&] {
-    result = socket.SendAll(big.data(), static_cast<int>(big.size()));
+// Runs `call` on a thread of its own and closes the socket once that thread
+// sleeps in one of the system calls (or when it is not seen there in time,
+// so a test that goes wrong does not hang).
+template <typename Call>
+Woken CloseWhileBlockedIn(CTcpSocket& socket, std::initializer_list<long> calls, Call call) {
+  std::atomic<pid_t> tid{0};
+  Woken woken{};
+  std::thread blocked([&] {
+    tid = testsupport::CurrentThreadId();
+    woken.result = call();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  woken.reached = testsupport::WaitUntil([&] { return tid.load() != 0; }, kWaitMs) &&
+                  testsupport::WaitUntilBlockedIn(tid.load(), calls, kWaitMs);
   const auto start = Clock::now();
   socket.Close();
-  sender.join();
-  EXPECT_LT(SecondsSince(start), 5.0);
-  EXPECT_EQ(result, -1);
+  blocked.join();
+  woken.after = SecondsSince(start);
+  return woken;
+}
+
+TEST_F(ConnectedSocketTest, CloseFromAnotherThreadWakesReadWait) {
+  const Woken woken = CloseWhileBlockedIn(socket, {SYS_poll, SYS_ppoll},
+                                          [&] { return socket.SelectRead(1000); });
+  EXPECT_TRUE(woken.reached);
+  EXPECT_LT(woken.after, 5.0);
+  EXPECT_EQ(woken.result, 1);  // shut down: readable, and the receive reports the end
+  char buffer[4];
+  EXPECT_LE(socket.Receive(buffer, 4), 0);
+  EXPECT_EQ(peer.ReadUntilClose(kWaitMs), "");
+}
+
+// The send blocks in the system call itself once its wait for room has
+// timed out.
+TEST_F(ConnectedSocketTest, CloseWakesBlockedSendToPeerThatReadsNothing) {
+  const std::string big(8 << 20, 'x');  // far more than both buffers hold
+  const Woken woken = CloseWhileBlockedIn(socket, {SYS_sendto}, [&] {
+    return socket.SendAll(big.data(), static_cast<int>(big.size()));
+  });
+  EXPECT_TRUE(woken.reached);
+  EXPECT_LT(woken.after, 5.0);  // not the 30 s send time-out
+  EXPECT_EQ(woken.result, -1);
 }
 
 // A listener whose accept queue is full drops further connection requests,
@@ -149,11 +166,16 @@ TEST(CTcpSocketTest, WakeDescriptorCutsConnectToSilentPeerShort) {
   int result = 1;
   int error = 0;
   const auto start = Clock::now();
+  std::atomic<pid_t> tid{0};
   std::thread connecting([&] {
+    tid = testsupport::CurrentThreadId();
     result = socket.Connect("127.0.0.1", peer.Port(), AF_INET, wake.Descriptor());
     error = errno;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The attempt is under way: its request is out and the thread sleeps in
+  // the poll that also watches the event.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return tid.load() != 0; }, kWaitMs) &&
+              testsupport::WaitUntilBlockedIn(tid.load(), {SYS_poll, SYS_ppoll}, kWaitMs));
   wake.Set();
   connecting.join();
   EXPECT_LT(SecondsSince(start), 5.0);

@@ -94,15 +94,21 @@ std::string LoopbackPeer::ReadUntilQuiet(int quiet_ms) {
   return data;
 }
 
-bool LoopbackPeer::WaitForClose(int timeout_ms) {
+std::optional<std::string> LoopbackPeer::ReadUntilClose(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string data;
   char buffer[65536];
   while (m_connection >= 0) {
-    if (!WaitFor(m_connection, POLLIN, MillisecondsLeft(deadline))) return false;
+    if (!WaitFor(m_connection, POLLIN, MillisecondsLeft(deadline))) return std::nullopt;
     const ssize_t n = recv(m_connection, buffer, sizeof buffer, 0);
-    if (n <= 0) return true;
+    if (n <= 0) return data;
+    data.append(buffer, static_cast<size_t>(n));
   }
-  return false;
+  return std::nullopt;
+}
+
+bool LoopbackPeer::WaitForClose(int timeout_ms) {
+  return ReadUntilClose(timeout_ms) == std::string();
 }
 
 bool LoopbackPeer::Write(const std::string& data, int timeout_ms) {

@@ -6,6 +6,7 @@
 #define POSBRIDGE_TCPCLIENT_LOOPBACKPEER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class LoopbackPeer {
@@ -30,8 +31,11 @@ class LoopbackPeer {
   std::string Read(size_t count, int timeout_ms);
   // Reads whatever arrives until nothing has come for quiet_ms.
   std::string ReadUntilQuiet(int quiet_ms);
-  // True when the client closes the connection within timeout_ms (bytes
-  // that still arrive are dropped).
+  // Reads until the client closes the connection; what arrived before the
+  // close, or nothing when the connection is still open after timeout_ms.
+  std::optional<std::string> ReadUntilClose(int timeout_ms);
+  // True when the client closes the connection within timeout_ms with
+  // nothing more arriving before the close.
   bool WaitForClose(int timeout_ms);
 
   // Writes all of data; false when the connection fails or timeout_ms

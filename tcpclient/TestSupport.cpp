@@ -1,6 +1,12 @@
 #include "tcpclient/TestSupport.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -35,5 +41,23 @@ double SecondsSince(Clock::time_point start) {
 int CountOpenDescriptors() { return CountEntries("/proc/self/fd") - 1; }
 
 int CountThreads() { return CountEntries("/proc/self/task"); }
+
+pid_t CurrentThreadId() { return gettid(); }
+
+bool WaitUntilBlockedIn(pid_t tid, std::initializer_list<long> calls, int timeout_ms) {
+  const std::string file = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+  return WaitUntil(
+      [&] {
+        // "running", or the number of the call the thread sleeps in.
+        std::ifstream in(file);
+        std::string first;
+        in >> first;
+        if (first.empty() || !std::isdigit(static_cast<unsigned char>(first[0]))) {
+          return false;
+        }
+        return std::find(calls.begin(), calls.end(), std::stol(first)) != calls.end();
+      },
+      timeout_ms);
+}
 
 }  // namespace testsupport

@@ -67,7 +67,7 @@ TEST_F(NetTest, SendsThroughTheTableAndThroughDispatchInAnsi) {
   EXPECT_EQ(peer.Read(expected.size(), kWaitMs), expected);
   EXPECT_EQ(peer.ReadUntilQuiet(200), "");
   EXPECT_EQ(net->Release(), 0u);
-  EXPECT_TRUE(peer.WaitForClose(kWaitMs));  // released while open: closed
+  EXPECT_EQ(peer.ReadUntilClose(kWaitMs), "");  // released while open: closed
 }
 
 TEST_F(NetTest, OpenTwiceMovesToTheSecondPeer) {
@@ -80,7 +80,7 @@ TEST_F(NetTest, OpenTwiceMovesToTheSecondPeer) {
   ASSERT_TRUE(WaitUntilSending(net, first));
   EXPECT_EQ(net->Open(host, static_cast<ULONG>(second.Port())), S_OK);
   SysFreeString(host);
-  EXPECT_TRUE(first.WaitForClose(kWaitMs));
+  EXPECT_EQ(first.ReadUntilClose(kWaitMs), "");
   ASSERT_TRUE(WaitUntilSending(net, second));
   BSTR text = SysAllocString(u"second");
   EXPECT_EQ(net->Send(text), S_OK);
@@ -102,7 +102,7 @@ TEST_F(NetTest, EveryCallSucceedsWhetherOpenOrNot) {
   SysFreeString(host);
   ASSERT_TRUE(peer.Accept(kWaitMs));
   EXPECT_EQ(net->Close(), S_OK);
-  EXPECT_TRUE(peer.WaitForClose(kWaitMs));
+  EXPECT_EQ(peer.ReadUntilClose(kWaitMs), "");
   EXPECT_EQ(net->Close(), S_OK);  // the second does nothing
   EXPECT_EQ(net->Send(text), S_OK);  // after Close
   SysFreeString(text);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,12 +170,19 @@ TEST_F(RegistrationTest, HostProgramCreatesNetByItsProgId) {
   std::stringstream text;
   text << result.rdbuf();
   EXPECT_EQ(text.str(), "ok\n");
-  EXPECT_TRUE(peer.WaitForClose(10000));
-  // Texts arrive whole: only the two kinds, back to back.
-  received += peer.ReadUntilQuiet(0);
-  for (size_t i = 0; i + 1 < received.size(); i += 2) {
+  // Everything up to the close: texts arrive whole and in call order, "D;"
+  // and "V;" taking turns (the first may have been dropped while the
+  // connection was being made, the last by the closing).
+  const std::optional<std::string> tail = peer.ReadUntilClose(10000);
+  ASSERT_TRUE(tail.has_value());
+  received += *tail;
+  ASSERT_EQ(received.size() % 2, 0u) << received;
+  for (size_t i = 0; i < received.size(); i += 2) {
     const std::string pair = received.substr(i, 2);
-    ASSERT_TRUE(pair == "D;" || pair == "V;" || pair == "w;") << received;
+    ASSERT_TRUE(pair == "D;" || pair == "V;") << i << ": " << received;
+    if (i > 0) {
+      ASSERT_NE(pair, received.substr(i - 2, 2)) << i << ": " << received;
+    }
   }
 }
 
