@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "checker/CRegistryKey.h"
 #include "checker/IParserEvents.h"
 #include "checker/TemplateCheck.h"
 #include "checker/app/CAboutDlg.h"
@@ -15,6 +14,7 @@
 #include "checker/app/ProgramIcon.h"
 #include "checker/app/Resource.h"
 #include "platform/AnsiText.h"
+#include "platform/CRegistryKey.h"
 
 namespace {
 
