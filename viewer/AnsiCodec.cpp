@@ -74,26 +74,26 @@ AnsiCodec::AnsiCodec() : from_unicode_(std::make_unique<unsigned char[]>(0x10000
 
 void AnsiCodec::AppendUtf8(std::string_view ansi, std::string& out) const {
   out.reserve(out.size() + ansi.size() + ansi.size() / 2);
-  for (const char c : ansi) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out.push_back(c);
-      continue;
-    }
-    const std::array<char, 4>& seq = utf8_[b];
+  size_t i = 0;
+  while (i < ansi.size()) {
+    // A run of ASCII goes over as it is.
+    size_t ascii = i;
+    while (ascii < ansi.size() && static_cast<unsigned char>(ansi[ascii]) < 0x80) ++ascii;
+    out.append(ansi.data() + i, ascii - i);
+    if (ascii == ansi.size()) return;
+    const std::array<char, 4>& seq = utf8_[static_cast<unsigned char>(ansi[ascii])];
     out.append(seq.data() + 1, static_cast<size_t>(seq[0]));
+    i = ascii + 1;
   }
 }
 
 void AnsiCodec::AppendAnsi(std::string_view utf8, std::string& out) const {
   size_t i = 0;
   while (i < utf8.size()) {
-    const unsigned char b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<char>(FromUnicode(DecodeUtf8(utf8, i))));
+    size_t ascii = i;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    out.append(utf8.data() + i, ascii - i);
+    i = ascii;
+    if (i < utf8.size()) out.push_back(static_cast<char>(FromUnicode(DecodeUtf8(utf8, i))));
   }
 }

@@ -55,24 +55,24 @@ size_t FindPlaceholder(const std::string& line, std::string_view name, size_t fr
 }
 
 // Replaces every "<name>" of `line` by `text`, left to right, as long as
-// the line stays within the title line limit.
-void FillPlaceholder(std::string& line, std::string_view name, std::string_view text) {
-  size_t pos = FindPlaceholder(line, name, 0);
-  if (pos == std::string::npos) return;
+// the line stays within the title line limit; `scratch` is working space.
+void FillPlaceholder(std::string& line, std::string_view name, std::string_view text,
+                     std::string& scratch) {
   const size_t placeholder = name.size() + 2;
-  std::string filled;
+  scratch.clear();
   size_t from = 0;
-  for (; pos != std::string::npos; pos = FindPlaceholder(line, name, from)) {
-    if (filled.size() + (line.size() - from) - placeholder + text.size() >
+  for (size_t pos = FindPlaceholder(line, name, 0); pos != std::string::npos;
+       pos = FindPlaceholder(line, name, from)) {
+    if (scratch.size() + (line.size() - from) - placeholder + text.size() >
         TransactionReport::kMaxTitleLine) {
       break;
     }
-    filled.append(line, from, pos - from);
-    filled.append(text);
+    scratch.append(line, from, pos - from);
+    scratch.append(text);
     from = pos + placeholder;
   }
-  filled.append(line, from, std::string::npos);
-  line.swap(filled);
+  scratch.append(line, from, std::string::npos);
+  line.swap(scratch);
 }
 
 }  // namespace
@@ -153,20 +153,23 @@ void TransactionReport::OnTransaction(FieldMap& fields) {
 void TransactionReport::AppendTitles(const std::deque<std::string>& templates,
                                      const FieldMap& fields) {
   for (const std::string& title : templates) {
-    std::string line = title;
     // A line without '<' holds no placeholder, whatever the fields.
-    if (line.find('<') != std::string::npos) {
-      for (const auto& [name, value] : fields) {
-        if (FindPlaceholder(line, name, 0) == std::string::npos) continue;
-        const auto format = m_textFormat.find(name);
-        if (format == m_textFormat.end()) {
-          FillPlaceholder(line, name, value);
-        } else {
-          FillPlaceholder(line, name, format->second.Apply(value));
-        }
+    if (title.find('<') == std::string::npos) {
+      m_output += title;
+      m_output += kLineEnd;
+      continue;
+    }
+    m_line.assign(title);
+    for (const auto& [name, value] : fields) {
+      if (FindPlaceholder(m_line, name, 0) == std::string::npos) continue;
+      const auto format = m_textFormat.find(name);
+      if (format == m_textFormat.end()) {
+        FillPlaceholder(m_line, name, value, m_scratch);
+      } else {
+        FillPlaceholder(m_line, name, format->second.Apply(value), m_scratch);
       }
     }
-    m_output += line;
+    m_output += m_line;
     m_output += kLineEnd;
   }
 }

@@ -68,6 +68,8 @@ class TransactionReport : public CPOSItouchParser {
   void AppendFieldLines(const FieldMap& fields);
 
   Clock m_clock;
+  std::string m_line;  // the title line being filled
+  std::string m_scratch;
 };
 
 #endif  // POSBRIDGE_VIEWER_TRANSACTIONREPORT_H_

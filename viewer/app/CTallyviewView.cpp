@@ -33,6 +33,10 @@ CTallyviewView::CTallyviewView(QWidget* parent) : QPlainTextEdit(parent) {
   m_font.setStyleHint(QFont::TypeWriter);
   m_font.setFixedPitch(true);
   setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Scroll bars that come and go would change the text width, and each
+  // change lays out every line again: costly for a source of 20 MB.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   connect(document(), &QTextDocument::contentsChanged, this,
           &CTallyviewView::OnContentsChanged);
   OnInitialUpdate();
@@ -70,27 +74,29 @@ std::string CTallyviewView::FromDisplay(const QString& text) {
 }
 
 void CTallyviewView::SetBytes(std::string bytes) {
-  // Lines and the end of each; the last line has none.
+  // One character per byte, a line end (CR LF, LF or CR) as one '\n'; the
+  // end of each line is noted (the last line has none).
+  const AnsiCodec& codec = AnsiCodec::Get();
   std::vector<LineEnd> ends;
   std::array<size_t, 3> counts = {0, 0, 0};
-  QString display;
-  display.reserve(static_cast<qsizetype>(bytes.size()));
-  size_t begin = 0;
+  QString display(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = display.data();
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    LineEnd end = bytes[i] == '\n' ? kLf : kCr;
-    const size_t lineEnd = i;
+    const char b = bytes[i];
+    if (b != '\r' && b != '\n') {
+      *out++ = QChar(codec.ToUnicode(static_cast<unsigned char>(b)));
+      continue;
+    }
+    LineEnd end = b == '\n' ? kLf : kCr;
     if (end == kCr && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       end = kCrLf;
       ++i;
     }
-    display += ToDisplay(std::string_view(bytes).substr(begin, lineEnd - begin));
-    display += QChar(u'\n');
+    *out++ = QChar(u'\n');
     ends.push_back(end);
     ++counts[end];
-    begin = i + 1;
   }
-  display += ToDisplay(std::string_view(bytes).substr(begin));
+  display.truncate(out - display.data());
 
   m_defaultEnd = kCrLf;
   if (counts[kLf] > counts[m_defaultEnd]) m_defaultEnd = kLf;
