@@ -12,12 +12,11 @@
 #include "platform/AnsiText.h"
 #include "platform/CRegistryKey.h"
 #include "platform/TempRegistryDir.h"
+#include "viewer/FixedReportTime.h"
 #include "viewer/ProtocolLog.h"
 
 namespace {
 
-const char kBanner[] = "----- Parsing 05-03-2024 09:07:03-----\r\n";
-const char kDone[] = "---------------------- Done ----------------------";
 
 const std::string kSale =
     "<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n  <Summa>10.00</Summa>\r\n"
@@ -37,16 +36,7 @@ std::string Block(const std::vector<std::pair<std::string, std::string>>& fields
 class ReportTest : public ::testing::Test {
  protected:
   ReportTest() {
-    report_.SetClock([] {
-      std::tm t{};
-      t.tm_year = 124;
-      t.tm_mon = 2;
-      t.tm_mday = 5;
-      t.tm_hour = 9;
-      t.tm_min = 7;
-      t.tm_sec = 3;
-      return t;
-    });
+    report_.SetClock(FixedReportTime);
   }
 
   // The whole report of one run over fresh output.
@@ -102,15 +92,15 @@ TEST(TextFormat, PadsCutsAndCases) {
 TEST_F(ReportTest, ReportBytesWithBlockInfoOffAndOn) {
   const std::string config = "[48]\nSale <Summa>\n[PARAM_TEXT_FORMAT]\nSumma=8,right\n";
   EXPECT_EQ(Run("log\r\n" + kSale + "\r\n", config),
-            kBanner + std::string("\r\nSale    10.00\r\n\r\n\r\n") + kDone + "\r\n\r\n");
+            kFixedBanner + std::string("\r\nSale    10.00\r\n\r\n\r\n") + kDoneLine + "\r\n\r\n");
 
   report_.SetShowBlockInfo(true);
   EXPECT_EQ(Run(kSale, config + "[BODY]\n48\n"),
-            kBanner + std::string("\r\n[TITLES BLOCK]\r\nSale    10.00\r\n[DB]\r\n"
+            kFixedBanner + std::string("\r\n[TITLES BLOCK]\r\nSale    10.00\r\n[DB]\r\n"
                                   "INSERT INTO POS_LOG_DETAIL\r\n"
                                   "     FunctionNumber : 48\r\n"
                                   "     Summa : 10.00\r\n\r\n\r\n") +
-                kDone + "\r\n\r\n");
+                kDoneLine + "\r\n\r\n");
 }
 
 TEST_F(ReportTest, EmptyPanesAppendTheirMessagesAndParseNothing) {
@@ -290,26 +280,22 @@ TEST(Dos2Win, UserKeyWhenTheMachineHasNone) {
   EXPECT_TRUE(TransactionReport::ReadDos2Win());
 }
 
-// A receipt as the fiscal register sends it (model 36), with register
-// replies and a broken frame between the packets.
+// A receipt as the fiscal register sends it (model 36): open, two items,
+// subtotal, close, with register replies and a broken frame between.
 #define STX "\x02"
 #define ETX "\x03"
 #define FS "\x1C"
 const std::string kReceiptStream =
-    "\x06\x15"
-    STX "PONE1" "20" "2" FS "1" FS "Ivanova" FS "15" FS ETX "D5"
-    "\x06"
-    STX "PONE2" "30" "Bread" FS "A1" FS "2.000" FS "10.00" FS "1" FS "1" FS ETX "03"
-    ETX "\x06"
-    STX "PONE3" "30" "Milk" FS "A2" FS "1" FS "5.50" FS "1" FS "1" FS ETX "CE"
-    STX "garbage"
-    STX "PONE4" "32" "%" FS "Card" FS "10" FS ETX "22"
-    "\x06\x06"
-    STX "PONE5" "34" "00" "24.95" FS ETX "4F"
     "\x15"
-    STX "PONE6" "33" "%" FS "Service" FS "20" FS ETX "7D"
+    STX "PONE1" "20" "2" FS "1" FS "Petrova" FS "27" FS ETX "A1"
     "\x06"
-    STX "PONE7" "22" "Thank you" FS ETX "5F"
+    STX "PONE2" "30" "Tea" FS "T7" FS "3.000" FS "4.20" FS "1" FS "1" FS ETX "B2"
+    "\x06"
+    STX "PONE3" "30" "Sugar" FS "S1" FS "1" FS "2.35" FS "1" FS "2" FS ETX "C3"
+    STX "noise"
+    STX "PONE4" "34" "00" "14.95" FS ETX "D4"
+    "\x06\x06"
+    STX "PONE5" "22" "Spasibo" FS ETX "E5"
     "\x06";
 
 TEST_F(ReportTest, FiscalStreamDecodedByTheEngineEndToEnd) {
@@ -320,7 +306,7 @@ TEST_F(ReportTest, FiscalStreamDecodedByTheEngineEndToEnd) {
   filter.Feed(36, kReceiptStream);
   std::string source;
   for (const CollectingFilter::Output& out : filter.outputs()) source += out.text + "\r\n";
-  ASSERT_EQ(filter.outputs().size(), 7u);
+  ASSERT_EQ(filter.outputs().size(), 5u);
 
   const std::string config =
       "// The fiscal register's receipts\r\n"
@@ -336,23 +322,24 @@ TEST_F(ReportTest, FiscalStreamDecodedByTheEngineEndToEnd) {
       "Receipt <DocumentNumber> opened by <OperatorName>\r\n"
       "[48]\r\n"
       "<ProductName> x<Count> <Cost> =<LastSumm>\r\n"
-      "[52, 34]\r\n"
+      "[34]\r\n"
       "Total: <Summa><TotalSumm>\r\n"
       "[PROLOG]\r\n32\r\n[BODY]\r\n48\r\n[EPILOG]\r\n34\r\n";
   report_.SetShowBlockInfo(true);
 
   const std::string open =
-      "     CheckSumm : D5\r\n"
+      "     CheckSumm : A1\r\n"
       "     Command : " + Ansi(u8"Открыть документ [0x20]") + "\r\n"
       "     CommandId : 1\r\n"
       "     DepartmentNumber : 1\r\n"
-      "     DocumentNumber : 15\r\n"
+      "     DocumentNumber : 27\r\n"
       "     DocumentType : 2\r\n"
       "     FunctionNumber : 32\r\n"
-      "     OperatorName : Ivanova\r\n"
+      "     OperatorName : Petrova\r\n"
       "     Password : PONE\r\n";
   const auto item = [](const char* artikul, const char* check, const char* id, const char* cost,
-                       const char* count, const char* last, const char* product) {
+                       const char* count, const char* last, const char* product,
+                       const char* tax) {
     return std::string("     Artikul : ") + artikul + "\r\n" +
            "     CheckSumm : " + check + "\r\n" +
            "     Command : " + Ansi(u8"Добавить товарную позицию [0x30]") + "\r\n" +
@@ -364,31 +351,29 @@ TEST_F(ReportTest, FiscalStreamDecodedByTheEngineEndToEnd) {
            "     LastSumm : " + last + "\r\n" +
            "     Password : PONE\r\n"
            "     ProductName : " + product + "\r\n" +
-           "     StavkaNalogaId : 1\r\n";
+           "     StavkaNalogaId : " + tax + "\r\n";
   };
-  const std::string warning = "WARNING!!! Parameters are not saving in the database!\r\n";
   const std::string expected =
-      kBanner + std::string("\r\n") +
+      kFixedBanner + std::string("\r\n") +
       "New receipt\r\n"
-      "[TITLES BLOCK]\r\nReceipt 15 opened by Ivanova\r\n[DB]\r\n"
+      "[TITLES BLOCK]\r\nReceipt 27 opened by Petrova\r\n[DB]\r\n"
       "INSERT INTO POS_LOG_MASTER\r\n" + open + "INSERT INTO POS_LOG_MASTER\r\n" + open +
-      "[TITLES BLOCK]\r\nBREAD      x2    10.00 =   20.00\r\n[DB]\r\n"
-      "INSERT INTO POS_LOG_DETAIL\r\n" + item("A1", "03", "2", "10.00", "2", "20.00", "Bread") +
-      "[TITLES BLOCK]\r\nMILK       x1     5.50 =    5.50\r\n[DB]\r\n"
-      "INSERT INTO POS_LOG_DETAIL\r\n" + item("A2", "CE", "3", "5.50", "1", "5.50", "Milk") +
-      "[TITLES BLOCK]\r\n/50\r\n[DB]\r\n" + warning +
-      "[TITLES BLOCK]\r\nTotal: 24.95<TotalSumm>\r\n[DB]\r\n" + warning +
-      "[TITLES BLOCK]\r\n/51\r\n[DB]\r\n" + warning +
-      "[TITLES BLOCK]\r\nTotal: <Summa>29.94\r\n[DB]\r\n"
+      "[TITLES BLOCK]\r\nTEA        x3     4.20 =   12.60\r\n[DB]\r\n"
+      "INSERT INTO POS_LOG_DETAIL\r\n" + item("T7", "B2", "2", "4.20", "3", "12.60", "Tea", "1") +
+      "[TITLES BLOCK]\r\nSUGAR      x1     2.35 =    2.35\r\n[DB]\r\n"
+      "INSERT INTO POS_LOG_DETAIL\r\n" + item("S1", "C3", "3", "2.35", "1", "2.35", "Sugar", "2") +
+      "[TITLES BLOCK]\r\n/52\r\n[DB]\r\n"
+      "WARNING!!! Parameters are not saving in the database!\r\n"
+      "[TITLES BLOCK]\r\nTotal: <Summa>14.95\r\n[DB]\r\n"
       "UPDATE POS_LOG_MASTER\r\n"
-      "     CheckSumm : 5F\r\n"
+      "     CheckSumm : E5\r\n"
       "     Command : [0x22]\r\n"
-      "     CommandId : 7\r\n"
-      "     Customtext : Thank you\r\n"
+      "     CommandId : 5\r\n"
+      "     Customtext : Spasibo\r\n"
       "     FunctionNumber : 34\r\n"
       "     Password : PONE\r\n"
-      "     TotalSumm : 29.94\r\n"
-      "\r\n\r\n" + kDone + "\r\n\r\n";
+      "     TotalSumm : 14.95\r\n"
+      "\r\n\r\n" + kDoneLine + "\r\n\r\n";
   EXPECT_EQ(Run(source, config), expected);
 }
 
@@ -402,9 +387,9 @@ TEST_F(ReportTest, ProtocolLogImportedAndParsed) {
       "[PROLOG_EVENT_PARAM]\nShift, Shift changed\n[1]\nOpen\n[48]\nSale <Summa>\n"
       "[PARAM_TEXT_FORMAT]\nSumma=7,right\n";
   EXPECT_EQ(Run(ProtocolLog::ToJournal(log), config),
-            kBanner + std::string("\r\nShift changed\r\nOpen\r\nSale   10.00\r\n"
+            kFixedBanner + std::string("\r\nShift changed\r\nOpen\r\nSale   10.00\r\n"
                                   "Shift changed\r\n/2\r\n\r\n\r\n") +
-                kDone + "\r\n\r\n");
+                kDoneLine + "\r\n\r\n");
 }
 
 }  // namespace

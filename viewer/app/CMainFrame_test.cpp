@@ -27,6 +27,7 @@
 #include "engine/CollectingFilter.h"
 #include "platform/Registry.h"
 #include "platform/TempRegistryDir.h"
+#include "viewer/FixedReportTime.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"
 #include "viewer/app/RecentFileList.h"
@@ -40,8 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kBanner[] = "----- Parsing 05-03-2024 09:07:03-----\r\n";
-const char kDone[] = "---------------------- Done ----------------------";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -96,16 +95,7 @@ class TallyviewTest : public ::testing::Test {
     doc.SetMessageSink([this](const QString& message) { messages_ << message; });
     if (!app_->InitInstance(arguments)) return false;
     frame_ = app_->MainFrame();
-    frame_->SetClock([] {
-      std::tm t{};
-      t.tm_year = 124;
-      t.tm_mon = 2;
-      t.tm_mday = 5;
-      t.tm_hour = 9;
-      t.tm_min = 7;
-      t.tm_sec = 3;
-      return t;
-    });
+    frame_->SetClock(FixedReportTime);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frame_));
     source_ = frame_->SourceView();
     config_ = frame_->ConfigView();
@@ -253,7 +243,7 @@ TEST_F(TallyviewTest, LoadParseToggleBlockInfoAndScreenshot) {
       "New receipt\r\nReceipt 15 by Ivanova\r\n"
       "BREAD    x2   10.00\r\n"
       "MILK     x1    5.50\r\n";
-  EXPECT_EQ(output_->Bytes(), kBanner + std::string("\r\n") + titles + "\r\n\r\n" + kDone + "\r\n\r\n");
+  EXPECT_EQ(output_->Bytes(), kFixedBanner + std::string("\r\n") + titles + "\r\n\r\n" + kDoneLine + "\r\n\r\n");
   Screenshot(frame_, "tallyview_after_parse");
 
   Key(Qt::Key_F8);
@@ -274,7 +264,7 @@ TEST_F(TallyviewTest, LoadParseToggleBlockInfoAndScreenshot) {
   Key(Qt::Key_F8);
   Key(Qt::Key_F8);
   Key(Qt::Key_F7);
-  EXPECT_EQ(output_->Bytes(), kBanner + std::string("\r\n") + titles + "\r\n\r\n" + kDone + "\r\n\r\n");
+  EXPECT_EQ(output_->Bytes(), kFixedBanner + std::string("\r\n") + titles + "\r\n\r\n" + kDoneLine + "\r\n\r\n");
 }
 
 TEST_F(TallyviewTest, EmptyPanesAddTheirMessagesToTheReport) {
@@ -456,7 +446,7 @@ TEST_F(TallyviewTest, ProtocolLogImportFillsTheSourcePane) {
             "  </JournalEntry>\r\n</Journal>\r\n");
   Key(Qt::Key_F7);
   EXPECT_EQ(output_->Bytes(),
-            kBanner + std::string("\r\nSale 10.00\r\n/2\r\n\r\n\r\n") + kDone + "\r\n\r\n");
+            kFixedBanner + std::string("\r\nSale 10.00\r\n/2\r\n\r\n\r\n") + kDoneLine + "\r\n\r\n");
 
   // A log that cannot be read changes nothing and says nothing.
   Menu(ID_FILE_OPEN_PROTOCOL_LOG, files_ / "missing.log");
