@@ -73,6 +73,15 @@ CMainFrame::CMainFrame(CTallyviewApp& app, CTallyviewDoc& doc) : m_app(app), m_d
   OnCreateClient();
 }
 
+CMainFrame::~CMainFrame() {
+  // The base class destroys the panes and gives up the focus after this
+  // object is gone: nothing may call back into it then.
+  QObject::disconnect(qApp, nullptr, this, nullptr);
+  for (CTallyviewView* pane : {m_pSourceView, m_pConfigView, m_pOutputView}) {
+    QObject::disconnect(pane, nullptr, this, nullptr);
+  }
+}
+
 void CMainFrame::OnCreate() {
   CreateMenus();
   CreateAccelerators();

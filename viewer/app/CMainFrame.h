@@ -40,6 +40,7 @@ class CMainFrame : public QMainWindow, public TransactionReport {
   using PrinterChooser = std::function<bool(QPrinter&)>;
 
   CMainFrame(CTallyviewApp& app, CTallyviewDoc& doc);
+  ~CMainFrame() override;
 
   // Runs the command `id` where the message maps send it; false when
   // nothing handles it.

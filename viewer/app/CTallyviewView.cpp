@@ -42,6 +42,11 @@ CTallyviewView::CTallyviewView(QWidget* parent) : QPlainTextEdit(parent) {
   OnInitialUpdate();
 }
 
+CTallyviewView::~CTallyviewView() {
+  // The document outlives this part of the object.
+  QObject::disconnect(document(), nullptr, this, nullptr);
+}
+
 void CTallyviewView::OnInitialUpdate() { setFont(m_font); }
 
 void CTallyviewView::OnContentsChanged() {

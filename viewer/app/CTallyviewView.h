@@ -30,6 +30,7 @@ class CTallyviewView : public QPlainTextEdit {
   static constexpr int kMaxGotoLine = 255;
 
   explicit CTallyviewView(QWidget* parent = nullptr);
+  ~CTallyviewView() override;
 
   // The pane's text as bytes; SetBytes replaces it (SetWindowText).
   std::string Bytes() const;
