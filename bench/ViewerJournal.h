@@ -1,6 +1,7 @@
 // The journal the viewer benchmarks run on: TransactionBlocks of ten
 // fields each as the fiscal decoder writes them (two-blank indent, CR LF,
-// Windows-1251 command names), and a view configuration of twenty lines.
+// Windows-1251 command names), about 500 bytes a block, and a view
+// configuration of twenty lines.
 #ifndef POSBRIDGE_BENCH_VIEWERJOURNAL_H_
 #define POSBRIDGE_BENCH_VIEWERJOURNAL_H_
 
@@ -29,7 +30,9 @@ inline std::string Block(size_t i) {
   field("Password", "PONE");
   field("CommandId", std::to_string(i % 10));
   field("FunctionNumber", number);
-  field("ProductName", "Product " + std::to_string(i % 500));
+  field("ProductName", "Product " + std::to_string(i % 500) +
+                          ", green tea of the house, 100 bags of 2 g, in a cardboard "
+                          "box with a window, packed in Krasnodar");
   field("Count", std::to_string(i % 7 + 1));
   field("Cost", summa);
   field("DocumentNumber", std::to_string(i / 50));

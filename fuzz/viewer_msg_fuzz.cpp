@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   const std::string_view file(reinterpret_cast<const char*>(data), size);
 
+  ParserProbe parser;
   size_t begin = 0;
   while (begin <= file.size()) {
     const size_t end = std::min(file.find('\n', begin), file.size());
@@ -69,14 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plain) continue;
     std::string journal;
     ProtocolLog::AppendBlock(msg, journal);
-    ParserProbe parser;
+    parser.seen.clear();
     parser.Feed(journal);
     FieldMap expected(msg.Parameters().begin(), msg.Parameters().end());
     if (parser.seen.size() != 1 || parser.seen[0] != expected) abort();
   }
 
   // The whole file imports without trouble.
-  ParserProbe parser;
   parser.Feed(ProtocolLog::ToJournal(file));
   return 0;
 }

@@ -62,8 +62,11 @@ void InsertLine(EditText& edit, long line, std::string_view text) {
   if (line < 0) return;
   const long index = edit.LineIndex(line);
   if (index >= 0) {
+    // Two replacements of the (empty) selection, the caret moving behind
+    // each: the same as one with text + CR LF, without copying the text.
     edit.SetSel(index, index);
-    edit.ReplaceSel(std::string(text) + std::string(kLineBreak));
+    edit.ReplaceSel(text);
+    edit.ReplaceSel(kLineBreak);
     return;
   }
   const long previous = edit.LineIndex(line - 1);
@@ -71,7 +74,8 @@ void InsertLine(EditText& edit, long line, std::string_view text) {
   const long length = edit.LineLength(previous);
   if (length == 0) return;
   edit.SetSel(previous + length, previous + length);
-  edit.ReplaceSel(std::string(kLineBreak) + std::string(text));
+  edit.ReplaceSel(kLineBreak);
+  edit.ReplaceSel(text);
 }
 
 void AppendLine(EditText& edit, std::string_view text) {
