@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "checker/CRegistryKey.h"
 #include "checker/IParserEvents.h"
 #include "checker/TemplateCheck.h"
 #include "checker/app/CAboutDlg.h"
@@ -16,6 +15,7 @@
 #include "checker/app/ProgramIcon.h"
 #include "checker/app/Resource.h"
 #include "platform/AnsiText.h"
+#include "platform/CRegistryKey.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "checker/CRegistryKey.h"
+#include "platform/CRegistryKey.h"
 
 #include <gtest/gtest.h>
 #include <string>

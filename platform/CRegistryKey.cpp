@@ -1,4 +1,4 @@
-#include "checker/CRegistryKey.h"
+#include "platform/CRegistryKey.h"
 
 #include <cstring>
 #include <vector>

@@ -3,8 +3,8 @@
 // user's, and creates it (machine first, then user) when asked. It reads
 // and writes string values and closes the key when it goes. Used on the
 // stack for one short task.
-#ifndef POSBRIDGE_CHECKER_CREGISTRYKEY_H_
-#define POSBRIDGE_CHECKER_CREGISTRYKEY_H_
+#ifndef POSBRIDGE_PLATFORM_CREGISTRYKEY_H_
+#define POSBRIDGE_PLATFORM_CREGISTRYKEY_H_
 
 #include <string>
 
@@ -43,4 +43,4 @@ class CRegistryKey {
   std::string m_strSubKey;
 };
 
-#endif  // POSBRIDGE_CHECKER_CREGISTRYKEY_H_
+#endif  // POSBRIDGE_PLATFORM_CREGISTRYKEY_H_

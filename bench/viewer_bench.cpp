@@ -1,0 +1,100 @@
+// Blocks per second through the journal viewer's parse run: 100,000
+// TransactionBlocks of ten fields each, a view configuration of twenty
+// lines, Parse plus rendering into the report (block info off and on);
+// and, in the same run, the floor: libxml2 alone reading the same blocks
+// (xmlReadMemory and xmlFreeDoc per block, declaration included).
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/ViewerJournal.h"
+#include "viewer/CPOSItouchParser.h"
+#include "viewer/EditText.h"
+#include "viewer/TransactionReport.h"
+
+namespace {
+
+constexpr size_t kBlocks = 100000;
+
+const std::string& JournalText() {
+  static const std::string journal = viewerbench::Journal(kBlocks);
+  return journal;
+}
+
+// The registry switch is read at every run: from a folder of our own.
+void UseOwnRegistry() {
+  static const std::string dir = [] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "viewer_bench_registry.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) pattern = std::filesystem::temp_directory_path();
+    return pattern;
+  }();
+  setenv("POSBRIDGE_REGISTRY_DIR", dir.c_str(), 1);
+}
+
+void BM_ParseAndRender(benchmark::State& state) {
+  UseOwnRegistry();
+  const std::string& journal = JournalText();
+  TransactionReport report;
+  report.SetShowBlockInfo(state.range(0) != 0);
+  size_t reportBytes = 0;
+  for (auto _ : state) {
+    EditText output;
+    report.RunParse(journal, viewerbench::kConfig, output);
+    reportBytes = output.Text().size();
+    benchmark::DoNotOptimize(reportBytes);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBlocks));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * journal.size()));
+  state.counters["report_bytes"] = static_cast<double>(reportBytes);
+}
+BENCHMARK(BM_ParseAndRender)->ArgName("block_info")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Parse alone: the splitter, the document and the field maps.
+class CountingParser : public CPOSItouchParser {
+ public:
+  void OnTransaction(FieldMap& fields) override { count += fields.size(); }
+  size_t count = 0;
+};
+
+void BM_ParseOnly(benchmark::State& state) {
+  const std::string& journal = JournalText();
+  CountingParser parser;
+  for (auto _ : state) {
+    parser.Parse(reinterpret_cast<const unsigned char*>(journal.data()), journal.size());
+  }
+  benchmark::DoNotOptimize(parser.count);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBlocks));
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+// The floor: the same blocks, each with the splitter's declaration in
+// front, handed to libxml2 and freed.
+void BM_LibxmlFloor(benchmark::State& state) {
+  std::vector<std::string> blocks;
+  blocks.reserve(kBlocks);
+  for (size_t i = 0; i < kBlocks; ++i) {
+    blocks.push_back(std::string(CPOSItouchParser::kDeclaration) + viewerbench::Block(i));
+  }
+  xmlInitParser();
+  for (auto _ : state) {
+    for (const std::string& block : blocks) {
+      xmlDocPtr doc = xmlReadMemory(block.data(), static_cast<int>(block.size()), nullptr,
+                                    nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                 XML_PARSE_NOWARNING);
+      benchmark::DoNotOptimize(doc);
+      xmlFreeDoc(doc);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBlocks));
+}
+BENCHMARK(BM_LibxmlFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

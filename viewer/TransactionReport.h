@@ -1,0 +1,75 @@
+// TransactionReport is the journal parser that renders what it finds: the
+// parse run (Build > Parse) and the rendering of one transaction, writing
+// the report through the edit-control operations of EditText. A window
+// derives from it and hands over its panes' bytes.
+//
+// Report: the banner "----- Parsing dd-mm-yyyy hh:mm:ss-----", then one
+// piece per transaction: the message of a watched field whose value
+// changed, "[TITLES BLOCK]" (block info on), the title lines of the
+// function number or the fallback line FunctionName/FunctionNumber, and,
+// with block info on, "[DB]", the field listing under its database action
+// or the WARNING line; then the closing banner. Lines end in CR LF.
+//
+// The switch "Dos2Win" (key SOFTWARE\Velmar\BREVANT\POS, machine hive
+// first, then the user's; created when missing) is read at every run:
+// "1" converts every value from OEM 866 to ANSI 1251.
+#ifndef POSBRIDGE_VIEWER_TRANSACTIONREPORT_H_
+#define POSBRIDGE_VIEWER_TRANSACTIONREPORT_H_
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "viewer/CPOSItouchParser.h"
+#include "viewer/EditText.h"
+
+class TransactionReport : public CPOSItouchParser {
+ public:
+  static constexpr char kRegistryKey[] = "SOFTWARE\\Velmar\\BREVANT\\POS";
+  static constexpr char kDos2WinValue[] = "Dos2Win";
+  static constexpr char kNoSource[] = "Load xml log file!";
+  static constexpr char kNoConfig[] = "Load view confg file!";
+  // A title line stops growing here: placeholders whose filling would take
+  // it further stay as written.
+  static constexpr size_t kMaxTitleLine = 1 << 20;
+
+  // The local time of the banner.
+  using Clock = std::function<std::tm()>;
+
+  TransactionReport();
+
+  // The parse run: `source` is parsed with the view configuration `config`
+  // (read up to its first NUL) and the report replaces the text of
+  // `output`; with an empty source or configuration only the message(s)
+  // are appended to it.
+  void RunParse(std::string_view source, std::string_view config, EditText& output);
+
+  // Appends one transaction's piece to the report; may add the keys
+  // FunctionNumber and FunctionName to `fields` and renames keys.
+  void OnTransaction(FieldMap& fields) override;
+
+  bool ShowBlockInfo() const { return m_showBlockInfo != 0; }
+  void SetShowBlockInfo(bool on) { m_showBlockInfo = on ? 1 : 0; }
+  // The transactions' text of the last run.
+  const std::string& Output() const { return m_output; }
+  void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+  // Whether the registry switch is on (read from the registry each call).
+  static bool ReadDos2Win();
+
+ protected:
+  std::string m_output;
+  unsigned char m_showBlockInfo = 0;
+
+ private:
+  // Appends the title lines of `templates` filled from `fields`.
+  void AppendTitles(const std::deque<std::string>& templates, const FieldMap& fields);
+  void AppendFieldLines(const FieldMap& fields);
+
+  Clock m_clock;
+  std::string m_line;  // the title line being filled
+  std::string m_scratch;
+};
+
+#endif  // POSBRIDGE_VIEWER_TRANSACTIONREPORT_H_

@@ -1,0 +1,529 @@
+// Tallyview's window driven as a person uses it: menus, keys, double
+// clicks and the tool bar, with files chosen through the document's file
+// chooser instead of a modal dialog.
+#include "viewer/app/CMainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "engine/CollectingFilter.h"
+#include "platform/Registry.h"
+#include "platform/TempRegistryDir.h"
+#include "viewer/FixedReportTime.h"
+#include "viewer/app/CTallyviewApp.h"
+#include "viewer/app/CTallyviewView.h"
+#include "viewer/app/RecentFileList.h"
+#include "viewer/app/Resource.h"
+
+// fontconfig keeps a cache allocation for the process's lifetime; the leak
+// checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A receipt of the fiscal register (model 36) as the designer shows it:
+// each decoded block on a line of its own.
+std::string DecodedReceipt() {
+  const std::string stream =
+      "\x02PONE1" "20" "2\x1C" "1\x1C" "Ivanova\x1C" "15\x1C\x03" "D5\x06"
+      "\x02PONE2" "30" "Bread\x1C" "A1\x1C" "2.000\x1C" "10.00\x1C" "1\x1C" "1\x1C\x03" "03\x06"
+      "\x02PONE3" "30" "Milk\x1C" "A2\x1C" "1\x1C" "5.50\x1C" "1\x1C" "1\x1C\x03" "CE\x06";
+  CollectingFilter filter;
+  filter.Init();
+  filter.Feed(36, stream);
+  std::string text;
+  for (const CollectingFilter::Output& out : filter.outputs()) text += out.text + "\r\n";
+  return text;
+}
+
+class TallyviewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tallyview_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+  }
+
+  TallyviewTest() : files_(registry_.path() / "files") { fs::create_directories(files_); }
+
+  // Starts the program with `arguments`; false when it refuses to start.
+  bool Start(const QStringList& arguments = {}) {
+    app_ = std::make_unique<CTallyviewApp>();
+    CTallyviewDoc& doc = app_->Document();
+    doc.SetFileChooser([this](CTallyviewDoc::FileDialog dialog) {
+      dialogs_.push_back(dialog);
+      if (chosen_.empty()) return QString();
+      const QString path = QString::fromStdString(chosen_.front().string());
+      chosen_.pop_front();
+      return path;
+    });
+    doc.SetMessageSink([this](const QString& message) { messages_ << message; });
+    if (!app_->InitInstance(arguments)) return false;
+    frame_ = app_->MainFrame();
+    frame_->SetClock(FixedReportTime);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame_));
+    source_ = frame_->SourceView();
+    config_ = frame_->ConfigView();
+    output_ = frame_->OutputView();
+    return true;
+  }
+
+  // Clicks a menu item (the next file dialog answers `path`).
+  void Menu(int id, const fs::path& path = {}) {
+    if (!path.empty()) chosen_.push_back(path);
+    QAction* item = frame_->MenuItem(id);
+    ASSERT_NE(item, nullptr) << id;
+    item->trigger();
+  }
+
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           const fs::path& path = {}) {
+    if (!path.empty()) chosen_.push_back(path);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame_;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+
+  // Double-clicks character `column` of line `line` of `pane`.
+  static void DoubleClickLine(CTallyviewView* pane, int line, int column = 0) {
+    QTextCursor cursor(pane->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    const QPoint point = pane->cursorRect(cursor).center() + QPoint(2, 0);
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point);
+  }
+
+  void Screenshot(QWidget* widget, const char* name) {
+    const QString path = QStringLiteral(TALLYVIEW_ARTIFACT_DIR "/%1.png").arg(name);
+    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+  }
+
+  TempRegistryDir registry_;
+  fs::path files_;
+  std::unique_ptr<CTallyviewApp> app_;
+  CMainFrame* frame_ = nullptr;
+  CTallyviewView* source_ = nullptr;
+  CTallyviewView* config_ = nullptr;
+  CTallyviewView* output_ = nullptr;
+  std::deque<fs::path> chosen_;
+  std::vector<CTallyviewDoc::FileDialog> dialogs_;
+  QStringList messages_;
+};
+
+TEST_F(TallyviewTest, WindowMenusAcceleratorsAndBars) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(frame_->windowTitle(), QStringLiteral("Tallyview"));
+
+  // Three panes side by side, a third of the window each, fixed pitch.
+  const QList<int> sizes = frame_->findChild<QSplitter*>()->sizes();
+  ASSERT_EQ(sizes.size(), 3);
+  for (int size : sizes) EXPECT_NEAR(size, frame_->width() / 3, 8);
+  EXPECT_LT(source_->x(), config_->x());
+  EXPECT_LT(config_->x(), output_->x());
+  EXPECT_TRUE(QFontInfo(source_->font()).fixedPitch());
+
+  // The menus as resources list them.
+  QStringList menus;
+  for (QAction* action : frame_->menuBar()->actions()) {
+    QStringList items;
+    for (QAction* item : action->menu()->actions()) {
+      if (item->isSeparator()) {
+        items << "-";
+      } else if (item->menu() != nullptr) {
+        QStringList sub;
+        for (QAction* s : item->menu()->actions()) {
+          sub << (s->isSeparator() ? QStringLiteral("-")
+                                   : s->text() + "=" + QString::number(s->property("commandId").toInt(), 16));
+        }
+        items << item->text() + "{" + sub.join(",") + "}";
+      } else {
+        items << item->text() + "=" + QString::number(item->property("commandId").toInt(), 16);
+      }
+    }
+    menus << action->text() + ": " + items.join(", ");
+  }
+  EXPECT_EQ(menus, (QStringList{
+                       "&File: &Open...\tCtrl+O{XML source=8003,Velmar protocol log=8014,-,"
+                       "View config file=8004}, &Save\tCtrl+S{XML source=8005,View config file=8006}, "
+                       "-, E&xit=e141",
+                       "&Edit: &Undo\tCtrl+Z=e12b, -, Cu&t\tCtrl+X=e123, &Copy\tCtrl+C=e122, "
+                       "&Paste\tCtrl+V=e125",
+                       "&View: &Toolbar=e800, &Status Bar=e801",
+                       "Build: Parse\tF7=800c, -, Show block info\tF8=8011",
+                       "&Help: &About Tallyview...=e140",
+                   }));
+  EXPECT_EQ(frame_->MenuItem(ID_BUILD_PARSE)->statusTip(), QStringLiteral("Start"));
+  EXPECT_FALSE(frame_->MenuItem(ID_BUILD_SHOW_BLOCK_INFO)->isChecked());
+
+  // The accelerator table.
+  QStringList accelerators;
+  for (QAction* action : frame_->actions()) {
+    accelerators << action->shortcut().toString() + "=" +
+                        QString::number(action->property("commandId").toInt(), 16);
+  }
+  EXPECT_EQ(accelerators, (QStringList{"Ctrl+C=e122", "Ctrl+Ins=e122", "Shift+Del=e123",
+                                       "Ctrl+X=e123", "Ctrl+V=e125", "Shift+Ins=e125",
+                                       "Alt+Backspace=e12b", "Ctrl+Z=e12b", "Ctrl+N=e100",
+                                       "Ctrl+O=e101", "Ctrl+P=e107", "Ctrl+S=e103", "F6=e150",
+                                       "Shift+F6=e151", "F7=800c", "F8=8011"}));
+
+  // Tool bar: cut, copy, paste, about; status bar: prompt and indicators.
+  QStringList buttons;
+  for (QAction* action : frame_->findChild<QToolBar*>()->actions()) {
+    buttons << action->toolTip() + "=" + QString::number(action->property("commandId").toInt(), 16);
+  }
+  EXPECT_EQ(buttons, (QStringList{"Cut=e123", "Copy=e122", "Paste=e125", "About=e140"}));
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), QStringLiteral("Ready"));
+  EXPECT_EQ(frame_->statusBar()->findChildren<QLabel*>().size(), 3);
+
+  // View menu: the bars go and come back.
+  Menu(ID_VIEW_TOOLBAR);
+  Menu(ID_VIEW_STATUS_BAR);
+  EXPECT_FALSE(frame_->findChild<QToolBar*>()->isVisible());
+  EXPECT_FALSE(frame_->statusBar()->isVisible());
+  Menu(ID_VIEW_TOOLBAR);
+  Menu(ID_VIEW_STATUS_BAR);
+  EXPECT_TRUE(frame_->findChild<QToolBar*>()->isVisible());
+  EXPECT_TRUE(frame_->statusBar()->isVisible());
+}
+
+TEST_F(TallyviewTest, LoadParseToggleBlockInfoAndScreenshot) {
+  WriteFile(files_ / "receipt.xml", "Decoded receipt\r\n" + DecodedReceipt());
+  WriteFile(files_ / "receipt.cfg",
+            "// receipt titles\r\n"
+            "[TRANSFORM]\r\nCommandHumanName=Command\r\n"
+            "[PARAM_TEXT_FORMAT]\r\nProductName=8,left upper\r\nCost=7,right\r\n"
+            "[PROLOG_EVENT_PARAM]\r\nDocumentNumber, New receipt\r\n"
+            "[32]\r\nReceipt <DocumentNumber> by <OperatorName>\r\n"
+            "[48]\r\n<ProductName> x<Count> <Cost>\r\n"
+            "[BODY]\r\n48\r\n");
+  ASSERT_TRUE(Start());
+  Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "receipt.xml");
+  Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "receipt.cfg");
+  EXPECT_EQ(source_->Bytes(), ReadFile(files_ / "receipt.xml"));
+  EXPECT_EQ(dialogs_, (std::vector<CTallyviewDoc::FileDialog>(2, CTallyviewDoc::FileDialog::kOpen)));
+
+  source_->setFocus();
+  Key(Qt::Key_F7);
+  const std::string titles =
+      "New receipt\r\nReceipt 15 by Ivanova\r\n"
+      "BREAD    x2   10.00\r\n"
+      "MILK     x1    5.50\r\n";
+  EXPECT_EQ(output_->Bytes(), kFixedBanner + std::string("\r\n") + titles + "\r\n\r\n" + kDoneLine + "\r\n\r\n");
+  Screenshot(frame_, "tallyview_after_parse");
+
+  Key(Qt::Key_F8);
+  EXPECT_TRUE(frame_->MenuItem(ID_BUILD_SHOW_BLOCK_INFO)->isChecked());
+  Key(Qt::Key_F7);
+  const std::string report = output_->Bytes();
+  EXPECT_NE(report.find("[TITLES BLOCK]\r\nBREAD    x2   10.00\r\n[DB]\r\n"
+                        "INSERT INTO POS_LOG_DETAIL\r\n     Artikul : A1\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("[TITLES BLOCK]\r\nReceipt 15 by Ivanova\r\n[DB]\r\n"
+                        "WARNING!!! Parameters are not saving in the database!\r\n"),
+            std::string::npos);
+  Screenshot(frame_, "tallyview_block_info");
+
+  // The menu item toggles it too, and F8 twice is back to off.
+  Menu(ID_BUILD_SHOW_BLOCK_INFO);
+  EXPECT_FALSE(frame_->MenuItem(ID_BUILD_SHOW_BLOCK_INFO)->isChecked());
+  Key(Qt::Key_F8);
+  Key(Qt::Key_F8);
+  Key(Qt::Key_F7);
+  EXPECT_EQ(output_->Bytes(), kFixedBanner + std::string("\r\n") + titles + "\r\n\r\n" + kDoneLine + "\r\n\r\n");
+}
+
+TEST_F(TallyviewTest, EmptyPanesAddTheirMessagesToTheReport) {
+  ASSERT_TRUE(Start());
+  output_->SetBytes("earlier report");
+  Key(Qt::Key_F7);
+  EXPECT_EQ(output_->Bytes(), "earlier report\r\nLoad xml log file!\r\nLoad view confg file!");
+}
+
+TEST_F(TallyviewTest, DoubleClickOnAHeaderFindsTheFunctionInTheSource) {
+  ASSERT_TRUE(Start());
+  source_->SetBytes(DecodedReceipt());
+  config_->SetBytes("[32]\r\n[48]\r\n[48,49]\r\n[ 48 ]\r\n[48]" + std::string(296, ' ') + "x\r\n[" +
+                    std::string(296, '4') + "]\r\nSale <Summa>");
+  const std::string needle = "<FunctionNumber>48</FunctionNumber>";
+  // Where the first one starts in the pane, whose lines end in one
+  // separator each.
+  const std::string receipt = DecodedReceipt();
+  const size_t at = receipt.find(needle);
+  int first = static_cast<int>(at);
+  for (size_t crlf = receipt.find("\r\n"); crlf < at; crlf = receipt.find("\r\n", crlf + 2)) {
+    --first;
+  }
+
+  DoubleClickLine(config_, 1);
+  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle);
+  EXPECT_EQ(source_->textCursor().selectionStart(), first);
+  // The configuration pane selects the word under the pointer as usual.
+  EXPECT_TRUE(config_->textCursor().hasSelection());
+
+  DoubleClickLine(config_, 0);
+  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()),
+            "<FunctionNumber>32</FunctionNumber>");
+
+  // Only the first 255 characters of a line count.
+  DoubleClickLine(config_, 4);
+  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle);
+
+  // A header whose text between the brackets is not found leaves the caret
+  // at the start of the source.
+  for (int line : {2, 3}) {
+    DoubleClickLine(config_, 1);
+    DoubleClickLine(config_, line);
+    EXPECT_FALSE(source_->textCursor().hasSelection()) << line;
+    EXPECT_EQ(source_->textCursor().position(), 0) << line;
+  }
+  // A line that is no header (within its first 255 characters) does nothing.
+  for (int line : {5, 6}) {
+    DoubleClickLine(config_, 1);
+    DoubleClickLine(config_, line);
+    EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle) << line;
+  }
+
+  // In the source pane a double click selects a word and nothing else.
+  DoubleClickLine(source_, 1, 4);
+  EXPECT_EQ(source_->textCursor().selectedText(), QStringLiteral("Password"));
+}
+
+TEST_F(TallyviewTest, PanesGiveBackTheBytesTheyWereGiven) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string contents[] = {
+      "a\r\nb\nc\rd\r\r\n\n\re",
+      "\r\n\r\n",
+      "\n\nx\n",
+      "\r",
+      "\x98\xC0\xFF\xA0\xAD" "\r\n" + all + all,
+      "line\r\n\r",
+      "",
+  };
+  ASSERT_TRUE(Start());
+  int n = 0;
+  for (const std::string& bytes : contents) {
+    const fs::path in = files_ / ("in" + std::to_string(n));
+    const fs::path out = files_ / ("out" + std::to_string(n++));
+    WriteFile(in, bytes);
+    Menu(ID_FILE_OPEN_XML_SOURCE, in);
+    Menu(ID_FILE_SAVE_XML_SOURCE, out);
+    EXPECT_EQ(ReadFile(out), bytes) << n;
+    Menu(ID_FILE_OPEN_VIEW_CONFIG, in);
+    Menu(ID_FILE_SAVE_VIEW_CONFIG, out);
+    EXPECT_EQ(ReadFile(out), bytes) << n;
+  }
+
+  // After an edit the line ends stay as they were.
+  WriteFile(files_ / "mixed", "one\ntwo\r\nthree\rfour\n\xC0\x98");
+  Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "mixed");
+  source_->setFocus();
+  source_->moveCursor(QTextCursor::Start);
+  QTest::keyClicks(source_, "X");
+  source_->moveCursor(QTextCursor::End);
+  QTest::keyClick(source_, Qt::Key_Return);
+  QTest::keyClicks(source_, "end");
+  Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "mixed.out");
+  EXPECT_EQ(ReadFile(files_ / "mixed.out"), "Xone\ntwo\r\nthree\rfour\n\xC0\x98\nend");
+}
+
+TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
+  ASSERT_TRUE(Start());
+  source_->SetBytes("source text");
+  config_->SetBytes("config text");
+  // No per-pane command yet: Save As writes no pane, an empty file.
+  Key(Qt::Key_S, Qt::ControlModifier, files_ / "first");
+  ASSERT_TRUE(fs::exists(files_ / "first"));
+  EXPECT_EQ(ReadFile(files_ / "first"), "");
+  EXPECT_EQ(app_->Document().PaneIndex(), -1);
+
+  WriteFile(files_ / "view.cfg", "[48]\r\nSale");
+  Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
+  // The document has a name now: Ctrl+S saves the configuration pane there
+  // without asking.
+  const size_t asked = dialogs_.size();
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(dialogs_.size(), asked);
+  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale");
+
+  // Ctrl+O loads into the configuration pane too, and lists the file.
+  WriteFile(files_ / "other.cfg", "[1]\r\nOther");
+  Key(Qt::Key_O, Qt::ControlModifier, files_ / "other.cfg");
+  EXPECT_EQ(config_->Bytes(), "[1]\r\nOther");
+  EXPECT_EQ(source_->Bytes(), "source text");
+  // Ctrl+N forgets the name: the next Ctrl+S asks again.
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Key(Qt::Key_S, Qt::ControlModifier, files_ / "second");
+  EXPECT_EQ(ReadFile(files_ / "second"), "[1]\r\nOther");
+  EXPECT_EQ(config_->Bytes(), "[1]\r\nOther");
+
+  RecentFileList recent;
+  recent.ReadList();
+  EXPECT_EQ(recent.Files(), (std::vector<std::string>{(files_ / "second").string(),
+                                                       (files_ / "other.cfg").string(),
+                                                       (files_ / "first").string()}));
+}
+
+TEST_F(TallyviewTest, RecentFileListKeepsFourEntries) {
+  ASSERT_TRUE(Start());
+  for (const char* name : {"a", "b", "c", "d", "e", "b"}) {
+    WriteFile(files_ / name, name);
+    Key(Qt::Key_O, Qt::ControlModifier, files_ / name);
+  }
+  RecentFileList recent;
+  recent.ReadList();
+  EXPECT_EQ(recent.Files(),
+            (std::vector<std::string>{(files_ / "b").string(), (files_ / "e").string(),
+                                      (files_ / "d").string(), (files_ / "c").string()}));
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tallyview\\Tallyview\\Recent File List",
+                          0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(TallyviewTest, FileNamedOnTheCommandLine) {
+  WriteFile(files_ / "named.xml", "<TransactionBlock></TransactionBlock>");
+  ASSERT_TRUE(Start({QString::fromStdString((files_ / "named.xml").string())}));
+  EXPECT_EQ(source_->Bytes(), "");
+  EXPECT_EQ(config_->Bytes(), "");
+  RecentFileList recent;
+  recent.ReadList();
+  EXPECT_EQ(recent.Files(), std::vector<std::string>{(files_ / "named.xml").string()});
+  app_.reset();
+
+  EXPECT_FALSE(Start({QString::fromStdString((files_ / "missing.xml").string())}));
+  EXPECT_EQ(messages_.size(), 1);
+}
+
+TEST_F(TallyviewTest, ProtocolLogImportFillsTheSourcePane) {
+  WriteFile(files_ / "protocol.log",
+            "09:00|POS1|SALE|FunctionNumber<48>,Summa<10.00>\r\n\r\n09:01|POS1|X|FunctionNumber<2>\r\n");
+  ASSERT_TRUE(Start());
+  source_->SetBytes("replaced");
+  config_->SetBytes("[48]\r\nSale <Summa>");
+  Menu(ID_FILE_OPEN_PROTOCOL_LOG, files_ / "protocol.log");
+  EXPECT_EQ(app_->Document().PaneIndex(), 0);
+  EXPECT_EQ(source_->Bytes(),
+            "<Journal>\r\n  <JournalEntry>\r\n    <FunctionNumber>48</FunctionNumber>\r\n"
+            "    <Summa>10.00</Summa>\r\n  </JournalEntry>\r\n</Journal>\r\n"
+            "<Journal>\r\n  <JournalEntry>\r\n    <FunctionNumber>2</FunctionNumber>\r\n"
+            "  </JournalEntry>\r\n</Journal>\r\n");
+  Key(Qt::Key_F7);
+  EXPECT_EQ(output_->Bytes(),
+            kFixedBanner + std::string("\r\nSale 10.00\r\n/2\r\n\r\n\r\n") + kDoneLine + "\r\n\r\n");
+
+  // A log that cannot be read changes nothing and says nothing.
+  Menu(ID_FILE_OPEN_PROTOCOL_LOG, files_ / "missing.log");
+  EXPECT_NE(source_->Bytes().find("<Summa>10.00</Summa>"), std::string::npos);
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(TallyviewTest, FilesThatCannotBeReadOrWrittenAreReported) {
+  ASSERT_TRUE(Start());
+  source_->SetBytes("kept");
+  Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "missing.xml");
+  EXPECT_EQ(source_->Bytes(), "kept");
+  Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "no-such-dir" / "x.xml");
+  EXPECT_EQ(messages_.size(), 2);
+  // A cancelled dialog does nothing at all.
+  Menu(ID_FILE_OPEN_XML_SOURCE);
+  EXPECT_EQ(source_->Bytes(), "kept");
+  EXPECT_EQ(messages_.size(), 2);
+}
+
+TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {
+  ASSERT_TRUE(Start());
+  source_->SetBytes("<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n</TransactionBlock>");
+  config_->SetBytes("[48]\r\nSale");
+  const fs::path pdf = files_ / "config.pdf";
+  frame_->SetPrinterChooser([&pdf](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  config_->setFocus();
+  Key(Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+  frame_->SetPrinterChooser([](QPrinter&) { return false; });
+  fs::remove(pdf);
+  Key(Qt::Key_P, Qt::ControlModifier);
+  EXPECT_FALSE(fs::exists(pdf));
+
+  // Select the source, copy with the tool bar, F6 to the configuration
+  // pane, paste with the tool bar.
+  source_->setFocus();
+  source_->selectAll();
+  QToolBar* bar = frame_->findChild<QToolBar*>();
+  QTest::mouseClick(bar->widgetForAction(bar->actions()[1]), Qt::LeftButton);
+  Key(Qt::Key_F6);
+  EXPECT_EQ(frame_->ActiveView(), config_);
+  config_->selectAll();
+  QTest::mouseClick(bar->widgetForAction(bar->actions()[2]), Qt::LeftButton);
+  EXPECT_EQ(config_->Bytes(), source_->Bytes());
+  Key(Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(frame_->ActiveView(), source_);
+}
+
+TEST_F(TallyviewTest, AboutBoxAndExitWithoutQuestions) {
+  ASSERT_TRUE(Start());
+  QString title;
+  QStringList lines;
+  QTimer::singleShot(0, [&] {
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(about, nullptr);
+    title = about->windowTitle();
+    Screenshot(about, "tallyview_about");
+    for (const QLabel* label : about->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) lines << label->text();
+    }
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton);
+  });
+  QToolBar* bar = frame_->findChild<QToolBar*>();
+  QTest::mouseClick(bar->widgetForAction(bar->actions()[3]), Qt::LeftButton);
+  EXPECT_EQ(title, QStringLiteral("About Tallyview"));
+  EXPECT_EQ(lines, QStringList{QStringLiteral("Tallyview Version 1.3")});
+
+  source_->setFocus();
+  QTest::keyClicks(source_, "unsaved");
+  Menu(ID_APP_EXIT);
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace

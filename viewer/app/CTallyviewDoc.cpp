@@ -1,0 +1,143 @@
+#include "viewer/app/CTallyviewDoc.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "viewer/ProtocolLog.h"
+#include "viewer/app/CTallyviewView.h"
+#include "viewer/app/Resource.h"
+
+namespace {
+constexpr int kSourcePane = 0;
+constexpr int kConfigPane = 1;
+}  // namespace
+
+CTallyviewDoc::CTallyviewDoc() { m_recentFiles.ReadList(); }
+
+QString CTallyviewDoc::ChooseFile(FileDialog dialog) const {
+  if (m_chooseFile) return m_chooseFile(dialog);
+  if (dialog == FileDialog::kOpen) return QFileDialog::getOpenFileName(m_window);
+  return QFileDialog::getSaveFileName(m_window);  // asks before overwriting
+}
+
+void CTallyviewDoc::Report(const QString& message) const {
+  if (m_report) return m_report(message);
+  QMessageBox::warning(m_window, QString::fromLatin1(kAppTitle), message);
+}
+
+void CTallyviewDoc::OnOpenXmlSource() { PaneCommand(kSourcePane, FileDialog::kOpen); }
+void CTallyviewDoc::OnOpenViewConfig() { PaneCommand(kConfigPane, FileDialog::kOpen); }
+void CTallyviewDoc::OnSaveXmlSource() { PaneCommand(kSourcePane, FileDialog::kSave); }
+void CTallyviewDoc::OnSaveViewConfig() { PaneCommand(kConfigPane, FileDialog::kSave); }
+
+void CTallyviewDoc::PaneCommand(int pane, FileDialog dialog) {
+  const QString path = ChooseFile(dialog);
+  if (path.isEmpty()) return;
+  m_paneIndex = pane;
+  if (dialog == FileDialog::kOpen) {
+    OnOpenDocument(QFileInfo(path).absoluteFilePath());
+  } else {
+    OnSaveDocument(QFileInfo(path).absoluteFilePath());
+  }
+}
+
+void CTallyviewDoc::OnOpenProtocolLog() {
+  const QString path = ChooseFile(FileDialog::kOpen);
+  if (path.isEmpty()) return;
+  m_paneIndex = kSourcePane;
+  QFile file(QFileInfo(path).absoluteFilePath());
+  if (!file.open(QIODevice::ReadOnly)) return;  // not reported
+  const QByteArray log = file.readAll();
+  m_views.at(kSourcePane)->SetBytes(
+      ProtocolLog::ToJournal(std::string_view(log.constData(), static_cast<size_t>(log.size()))));
+}
+
+void CTallyviewDoc::OnFileNew() {
+  if (!SaveModified()) return;
+  m_pathName.clear();
+}
+
+void CTallyviewDoc::OnFileOpen() {
+  const QString path = ChooseFile(FileDialog::kOpen);
+  if (path.isEmpty()) return;
+  OpenDocumentFile(QFileInfo(path).absoluteFilePath());
+}
+
+bool CTallyviewDoc::OpenDocumentFile(const QString& path) {
+  if (!SaveModified() || !OnOpenDocument(path)) return false;
+  SetPathName(path);
+  return true;
+}
+
+void CTallyviewDoc::OnFileSave() {
+  if (!m_pathName.isEmpty()) {
+    OnSaveDocument(m_pathName);
+    return;
+  }
+  const QString path = ChooseFile(FileDialog::kSave);
+  if (path.isEmpty()) return;
+  const QString full = QFileInfo(path).absoluteFilePath();
+  if (OnSaveDocument(full)) SetPathName(full);
+}
+
+void CTallyviewDoc::SetPathName(const QString& path) {
+  m_pathName = path;
+  m_recentFiles.Add(QFile::encodeName(path).toStdString());
+}
+
+bool CTallyviewDoc::OnOpenDocument(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Report(QStringLiteral("Cannot open %1.\n%2").arg(path, file.errorString()));
+    return false;
+  }
+  try {
+    Serialize(file, false);
+  } catch (const std::exception& e) {
+    Report(QStringLiteral("Cannot read %1.\n%2").arg(path, QString::fromLocal8Bit(e.what())));
+    return false;
+  }
+  return true;
+}
+
+bool CTallyviewDoc::OnSaveDocument(const QString& path) {
+  // The old file stays as it was until the new one is complete.
+  QSaveFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly);
+  if (ok) {
+    try {
+      Serialize(file, true);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    ok = ok && file.commit();
+  }
+  if (!ok) {
+    Report(QStringLiteral("Cannot save %1.\n%2").arg(path, file.errorString()));
+    file.cancelWriting();
+  }
+  return ok;
+}
+
+void CTallyviewDoc::Serialize(QFileDevice& file, bool storing) {
+  if (m_paneIndex == -1) return;
+  if (m_paneIndex < 0 || static_cast<size_t>(m_paneIndex) >= m_views.size()) {
+    throw std::invalid_argument("no pane at the document's pane index");
+  }
+  CTallyviewView* view = m_views[static_cast<size_t>(m_paneIndex)];
+  if (storing) {
+    const std::string bytes = view->Bytes();
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+      throw std::runtime_error(file.errorString().toStdString());
+    }
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
+  view->SetBytes(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+}

@@ -1,0 +1,90 @@
+// CTallyviewDoc is Tallyview's document: the three panes in creation order
+// (source, view configuration, report) and the pane index that the next
+// load or save reads or writes: -1 at first (none), 0 the source pane, 1
+// the configuration pane. Each per-pane command sets the index and runs
+// the framework's open or save routine on the chosen path, which
+// serialises that pane's bytes; the framework's own Open (Ctrl+O) and Save
+// (Ctrl+S) end in the same routines and so act on the pane of the last
+// per-pane command, and on no pane before one (a save then writes an
+// empty file). The protocol log import fills the source pane with one
+// Journal block per log line.
+//
+// File dialogs and error messages go through replaceable functions, so a
+// test chooses files without a modal dialog. Changed panes are never
+// asked about.
+#ifndef POSBRIDGE_VIEWER_APP_CTALLYVIEWDOC_H_
+#define POSBRIDGE_VIEWER_APP_CTALLYVIEWDOC_H_
+
+#include <QFileDevice>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "viewer/app/RecentFileList.h"
+
+class CTallyviewView;
+class QWidget;
+
+class CTallyviewDoc {
+ public:
+  enum class FileDialog { kOpen, kSave };
+  // The chosen full path; empty when the user cancels.
+  using FileChooser = std::function<QString(FileDialog)>;
+  using MessageSink = std::function<void(const QString&)>;
+
+  CTallyviewDoc();
+
+  // The window that owns the dialogs; the panes in creation order.
+  void SetWindow(QWidget* window) { m_window = window; }
+  void AddView(CTallyviewView* view) { m_views.push_back(view); }
+  void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+  void SetMessageSink(MessageSink sink) { m_report = std::move(sink); }
+
+  int PaneIndex() const { return m_paneIndex; }
+  const QString& PathName() const { return m_pathName; }
+  RecentFileList& RecentFiles() { return m_recentFiles; }
+
+  // The per-pane commands and the protocol log import.
+  void OnOpenXmlSource();
+  void OnOpenViewConfig();
+  void OnSaveXmlSource();
+  void OnSaveViewConfig();
+  void OnOpenProtocolLog();
+
+  // The framework's commands: a new document (the path is forgotten, the
+  // panes stay), Open (dialog, then OpenDocumentFile), Save (to the
+  // document's path, or Save As through the dialog).
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  // Opens `path` as the document: reads it into the pane of the index,
+  // takes it as the document's path and lists it as recently used.
+  bool OpenDocumentFile(const QString& path);
+
+  // The framework's open and save routines: a file that cannot be read or
+  // written is reported and leaves everything as it was.
+  bool OnOpenDocument(const QString& path);
+  bool OnSaveDocument(const QString& path);
+  // Reads or writes the pane of the index as raw bytes; nothing at -1.
+  void Serialize(QFileDevice& file, bool storing);
+
+  // Whether changed panes may be dropped: always.
+  bool SaveModified() const { return true; }
+
+ private:
+  // Runs the per-pane load or save on `pane`.
+  void PaneCommand(int pane, FileDialog dialog);
+  void SetPathName(const QString& path);
+  QString ChooseFile(FileDialog dialog) const;
+  void Report(const QString& message) const;
+
+  int m_paneIndex = -1;
+  QString m_pathName;
+  std::vector<CTallyviewView*> m_views;
+  QWidget* m_window = nullptr;
+  FileChooser m_chooseFile;
+  MessageSink m_report;
+  RecentFileList m_recentFiles;
+};
+
+#endif  // POSBRIDGE_VIEWER_APP_CTALLYVIEWDOC_H_
