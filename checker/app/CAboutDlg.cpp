@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "checker/app/DialogUnits.h"
+#include "platform/DialogUnits.h"
 #include "checker/app/ProgramIcon.h"
 #include "checker/app/Resource.h"
 
@@ -16,8 +16,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("IDD_ABOUTBOX"));
   setWindowTitle(QStringLiteral("About Rulebench"));
-  setFont(DialogUnits::DialogFont());
-  const DialogUnits units(font());
+  setFont(platform::DialogUnits::Font(QString::fromLatin1(kDialogFontFamily), kDialogFontPoints));
+  const platform::DialogUnits units(font());
   setFixedSize(units.Size(235, 55));
 
   auto* icon = new QLabel(this);

@@ -11,7 +11,7 @@
 #include "checker/IParserEvents.h"
 #include "checker/TemplateCheck.h"
 #include "checker/app/CAboutDlg.h"
-#include "checker/app/DialogUnits.h"
+#include "platform/DialogUnits.h"
 #include "checker/app/ProgramIcon.h"
 #include "checker/app/Resource.h"
 #include "platform/AnsiText.h"
@@ -48,8 +48,8 @@ CRulebenchDlg::CRulebenchDlg(QWidget* parent)
 
   setObjectName(QStringLiteral("IDD_RULEBENCH_DIALOG"));
   setWindowTitle(QStringLiteral("Rulebench %1").arg(kRulebenchVersion));
-  setFont(DialogUnits::DialogFont());
-  const DialogUnits units(font());
+  setFont(platform::DialogUnits::Font(QString::fromLatin1(kDialogFontFamily), kDialogFontPoints));
+  const platform::DialogUnits units(font());
   setFixedSize(units.Size(424, 270));
 
   (new QLabel(QStringLiteral("Templates:"), this))->setGeometry(units.Rect(7, 7, 36, 8));

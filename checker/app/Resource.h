@@ -17,4 +17,8 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 inline constexpr char kRulebenchVersion[] = "4.6.0.0";
 inline constexpr char kAboutMenuText[] = "&About Rulebench...";
 
+// The font of both dialogs (the system's substitute where it is missing).
+inline constexpr char kDialogFontFamily[] = "MS Shell Dlg";
+inline constexpr int kDialogFontPoints = 8;
+
 #endif  // POSBRIDGE_CHECKER_APP_RESOURCE_H_
