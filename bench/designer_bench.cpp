@@ -205,7 +205,7 @@ void BM_WindowDecode(benchmark::State& state) {
     tick.stop();
     peak = StatusMiB("VmHWM");
     longest_gap_ms = std::max(longest_gap_ms, gap);
-    memo_bytes = form->Memo1->Bytes().size();
+    memo_bytes = form->Memo1->text().size();
     form->close();
     form.reset();
     state.ResumeTiming();

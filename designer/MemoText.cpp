@@ -1,6 +1,7 @@
 #include "designer/MemoText.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -44,7 +45,7 @@ bool SameRun(char16_t a, char16_t b) {
 
 }  // namespace
 
-MemoText::MemoText(MemoCodec::Charset charset) : codec_(charset) {}
+MemoText::MemoText(MemoCodec::Charset charset) : codec_(charset) { starts_.push_back(0); }
 
 size_t MemoText::LineEnd(size_t line) const {
   return line + 1 < starts_.size() ? starts_[line + 1] - kLineBreak : bytes_.size();
@@ -55,7 +56,7 @@ size_t MemoText::LineOf(size_t pos) const {
 }
 
 std::string_view MemoText::LineBytes(size_t line) const {
-  return std::string_view(bytes_).substr(starts_[line], LineEnd(line) - starts_[line]);
+  return bytes().substr(starts_[line], LineEnd(line) - starts_[line]);
 }
 
 // ---- Characters and columns ----
@@ -238,6 +239,12 @@ void MemoText::SelectBytes(size_t start, size_t length) {
 // ---- Edits ----
 
 void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
+  const std::less<const char*> before;
+  if (!before(bytes.data(), bytes_.begin()) && before(bytes.data(), bytes_.end())) {
+    const std::string own(bytes);  // this text's own bytes, which the edit moves
+    Splice(pos, count, own);
+    return;
+  }
   const size_t old_end = pos + count;
   const bool append = pos == bytes_.size();
   if (!append && longest_known_) {
@@ -247,7 +254,7 @@ void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
       if (ColumnsOf(LineBytes(line)) >= longest_) longest_known_ = false;
     }
   }
-  bytes_.replace(pos, count, bytes);
+  bytes_.Replace(pos, count, bytes.data(), bytes.size());
 
   // Line starts after pos depend on the bytes before them: those up to two
   // bytes past the edit are found again, the rest move.
@@ -263,9 +270,8 @@ void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
     if (bytes_[q - 1] == kCr) found.push_back(q + 1);
     ++q;
   }
-  const size_t index = static_cast<size_t>(first - starts_.begin());
-  starts_.erase(first, last);
-  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(index), found.begin(), found.end());
+  starts_.Replace(static_cast<size_t>(first - starts_.begin()), static_cast<size_t>(last - first), found.data(),
+                  found.size());
   ++revision_;
 
   if (longest_known_) {
@@ -286,12 +292,12 @@ bool MemoText::Merge(Kind kind, size_t pos, size_t count, std::string_view inser
       return true;
     case Kind::kBackspace:
       if (!inserted.empty() || pos + count != top.pos) return false;
-      top.removed.insert(0, bytes_, pos, count);
+      top.removed.insert(0, bytes().substr(pos, count));
       top.pos = pos;
       return true;
     case Kind::kDelete:
       if (!inserted.empty() || pos != top.pos) return false;
-      top.removed.append(bytes_, pos, count);
+      top.removed.append(bytes().substr(pos, count));
       return true;
     case Kind::kEdit:
       break;
@@ -303,7 +309,7 @@ void MemoText::Change(size_t pos, size_t count, std::string_view bytes, Kind kin
   if (count == 0 && bytes.empty()) return;
   if (undo_enabled_) {
     if (!Merge(kind, pos, count, bytes)) {
-      undo_.push_back({pos, bytes_.substr(pos, count), std::string(bytes), anchor_, caret_, kind});
+      undo_.push_back({pos, std::string(this->bytes().substr(pos, count)), std::string(bytes), anchor_, caret_, kind});
     }
     redo_.clear();
   }
@@ -315,7 +321,8 @@ void MemoText::Change(size_t pos, size_t count, std::string_view bytes, Kind kin
 
 void MemoText::SetBytes(std::string_view bytes) {
   bytes_.clear();
-  starts_.assign(1, 0);
+  starts_.clear();
+  starts_.push_back(0);
   longest_ = 0;
   longest_known_ = true;
   Splice(0, 0, bytes);

@@ -15,7 +15,8 @@
 // character set.
 //
 // Adding bytes at the end costs in proportion to the bytes added; an edit
-// elsewhere moves the bytes behind it once. Each edit is one undo step,
+// elsewhere moves the bytes behind it once. Bytes given to an edit may be
+// any bytes, this text's own included. Each edit is one undo step,
 // except that characters typed, or deleted with Backspace or Delete, one
 // after the other without moving the caret in between, make one step
 // together. One thread.
@@ -30,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "designer/MappedArray.h"
 #include "designer/MemoCodec.h"
 
 class MemoText {
@@ -39,7 +41,7 @@ class MemoText {
   explicit MemoText(MemoCodec::Charset charset = MemoCodec::Charset::kDefault);
 
   // ---- Bytes and lines.
-  const std::string& bytes() const { return bytes_; }
+  std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
   size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
   // Changes with every change of the bytes.
@@ -105,7 +107,7 @@ class MemoText {
   size_t SelStart() const { return std::min(anchor_, caret_); }
   size_t SelEnd() const { return std::max(anchor_, caret_); }
   bool HasSelection() const { return anchor_ != caret_; }
-  std::string SelBytes() const { return bytes_.substr(SelStart(), SelEnd() - SelStart()); }
+  std::string SelBytes() const { return std::string(bytes().substr(SelStart(), SelEnd() - SelStart())); }
 
   // Moves the caret to the character that holds pos; extend keeps the
   // anchor where it is, else the selection is emptied.
@@ -176,9 +178,11 @@ class MemoText {
   void SetSelection(size_t anchor, size_t caret);
 
   MemoCodec codec_;
-  std::string bytes_;
+  // Both grow without copying what they hold: adding lines at the end never
+  // stops the window for longer than the new lines take.
+  MappedArray<char> bytes_;
   // starts_[i]: where line i starts; starts_[0] == 0, never empty.
-  std::vector<size_t> starts_{0};
+  MappedArray<size_t> starts_;
   uint64_t revision_ = 0;
   // The most columns of any line; recounted when an edit may have shortened
   // the longest line.

@@ -11,7 +11,7 @@ namespace {
 using Charset = MemoCodec::Charset;
 
 // Where the lines of bytes start, counted afresh.
-std::vector<size_t> Starts(const std::string& bytes) {
+std::vector<size_t> Starts(std::string_view bytes) {
   std::vector<size_t> starts{0};
   for (size_t i = 1; i < bytes.size(); ++i) {
     if (bytes[i - 1] == '\r' && bytes[i] == '\n') starts.push_back(i + 1);
@@ -86,7 +86,7 @@ TEST(MemoTextTest, RandomEditsKeepTheIndexAndUndo) {
       text.Select(rng() % (text.size() + 1), rng() % (text.size() + 1));
       ASSERT_EQ(text.SelStart(), text.CharStart(text.SelStart()));
       ASSERT_EQ(text.SelEnd(), text.CharStart(text.SelEnd()));
-      const std::string before = text.bytes();
+      const std::string before(text.bytes());
       bool selected = text.HasSelection();
       switch (rng() % 4) {
         case 0: text.ReplaceSelection(piece(6)); break;
@@ -97,7 +97,7 @@ TEST(MemoTextTest, RandomEditsKeepTheIndexAndUndo) {
         case 2: text.DeleteBackward(); break;
         default: text.DeleteForward(); break;
       }
-      const std::string after = text.bytes();
+      const std::string after(text.bytes());
       ASSERT_EQ(Starts(text), Starts(after)) << step;
       size_t longest = 0;
       for (size_t line = 0; line < text.LineCount(); ++line) longest = std::max(longest, text.LineColumns(line));

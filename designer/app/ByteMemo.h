@@ -27,7 +27,7 @@ class ByteMemo : public QAbstractScrollArea {
  public:
   explicit ByteMemo(QWidget* parent = nullptr);
 
-  const std::string& Bytes() const { return text_.bytes(); }
+  std::string Bytes() const { return std::string(text_.bytes()); }
   void SetBytes(const std::string& bytes);
   // Adds bytes at the end and moves the caret after them, scrolling there.
   void AppendBytes(const std::string& bytes);

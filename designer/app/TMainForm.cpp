@@ -309,12 +309,12 @@ void TMainForm::Findreplace1Click() {
 
 void TMainForm::ReplaceDialog1Find() {
   const std::string find = Memo1->Bytes(ReplaceDialog1->FindText());
-  const std::optional<size_t> at = ByteSearch::FindNoCase(Memo1->Bytes(), find);
+  const std::optional<size_t> at = ByteSearch::FindNoCase(Memo1->text().bytes(), find);
   if (at) Memo1->SelectBytes(*at, find.size());
 }
 
 void TMainForm::ReplaceDialog1Replace() {
-  Memo1->ReplaceAll(ByteSearch::ReplaceAllNoCase(Memo1->Bytes(), Memo1->Bytes(ReplaceDialog1->FindText()),
+  Memo1->ReplaceAll(ByteSearch::ReplaceAllNoCase(Memo1->text().bytes(), Memo1->Bytes(ReplaceDialog1->FindText()),
                                                  Memo1->Bytes(ReplaceDialog1->ReplaceText())));
 }
 

@@ -349,7 +349,9 @@ TEST_F(MainFormTest, EscStopsALongRunAndKeepsTheLinesShown) {
   EXPECT_EQ(Items(form_->FileListBox1), QStringList{"big.log"});
 
   bool disabled_during_run = false;
-  QTimer::singleShot(200, [&] {
+  // Only the run's event passes serve the timer: 20 ms into 48 MB the run is
+  // far from done.
+  QTimer::singleShot(20, [&] {
     disabled_during_run = form_->Running() && !form_->FileListBox1->isEnabled() &&
                           !form_->DirectoryListBox1->isEnabled();
     QTest::keyClick(form_->Memo1, Qt::Key_Escape);
