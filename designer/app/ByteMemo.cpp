@@ -10,7 +10,6 @@
 #include <QStyleHints>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace {
 
@@ -18,12 +17,6 @@ namespace {
 constexpr int kMargin = 4;
 // How often a drag past the edge scrolls the text.
 constexpr int kAutoscrollMs = 50;
-
-// A key that moves the caret, and the one that extends the selection.
-struct MoveKey {
-  QKeySequence::StandardKey move;
-  QKeySequence::StandardKey select;
-};
 
 }  // namespace
 
@@ -328,24 +321,31 @@ void ByteMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ByteMemo::HandleKey(QKeyEvent* event, bool apply) {
-  static const MoveKey kMoves[] = {
-      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
-      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
-      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
-      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
-      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
-      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
-      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
-      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
-      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
-      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
-      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
-      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+  // A key that moves the caret, the one that extends the selection there.
+  struct MoveKey {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    Move to;
   };
-  for (size_t i = 0; i < std::size(kMoves); ++i) {
-    const bool move = event->matches(kMoves[i].move);
-    if (!move && !event->matches(kMoves[i].select)) continue;
-    if (apply) MoveCaret(static_cast<Move>(i), !move);
+  using M = Move;
+  static const MoveKey kMoves[] = {
+      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, M::kLeft},
+      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, M::kRight},
+      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, M::kUp},
+      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, M::kDown},
+      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, M::kPageUp},
+      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, M::kPageDown},
+      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, M::kHome},
+      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, M::kEnd},
+      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, M::kWordLeft},
+      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, M::kWordRight},
+      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, M::kTop},
+      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, M::kBottom},
+  };
+  for (const MoveKey& key : kMoves) {
+    const bool move = event->matches(key.move);
+    if (!move && !event->matches(key.select)) continue;
+    if (apply) MoveCaret(key.to, !move);
     return true;
   }
   struct Command {
@@ -360,6 +360,15 @@ bool ByteMemo::HandleKey(QKeyEvent* event, bool apply) {
   for (const Command& command : kCommands) {
     if (!event->matches(command.key)) continue;
     if (apply) (this->*command.run)();
+    return true;
+  }
+  const bool word_before = event->matches(QKeySequence::DeleteStartOfWord);
+  if (word_before || event->matches(QKeySequence::DeleteEndOfWord)) {
+    if (apply) {
+      const size_t caret = text_.caret();
+      if (!text_.HasSelection()) text_.Select(caret, word_before ? text_.PrevWord(caret) : text_.NextWord(caret));
+      ReplaceSelection({});
+    }
     return true;
   }
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);

@@ -478,6 +478,9 @@ TEST_F(MainFormTest, EditingTheTextWithKeysAndMouse) {
   EXPECT_EQ(memo->Bytes(), typed);
   QTest::keyClick(memo, Qt::Key_Backspace);
   EXPECT_EQ(memo->Bytes().size(), typed.size() - 2);
+  QTest::keyClick(memo, Qt::Key_Backspace, Qt::ControlModifier);  // the word before
+  EXPECT_EQ(memo->Bytes().size(), typed.size() - 2 - 4);
+  QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
   QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(memo->Bytes(), typed);
   QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);  // the typing, as one step
