@@ -117,7 +117,7 @@ size_t MemoText::PrevChar(size_t pos) const {
 }
 
 size_t MemoText::ColumnsOf(std::string_view line) const {
-  if (std::memchr(line.data(), kTab, line.size()) == nullptr) return line.size();
+  if (line.empty() || std::memchr(line.data(), kTab, line.size()) == nullptr) return line.size();
   size_t column = 0;
   for (char c : line) column = c == kTab ? NextTabStop(column) : column + 1;
   return column;

@@ -236,6 +236,22 @@ TEST(MemoTextTest, UndoOffKeepsNothingAndSetBytesForgetsTheHistory) {
   EXPECT_EQ(text.bytes(), "fresh");
 }
 
+TEST(MemoTextTest, AnEmptyTextHasOneEmptyLine) {
+  MemoText text;
+  text.SetBytes("gone");
+  text.SetBytes("");  // gives its memory back
+  EXPECT_EQ(text.LineCount(), 1u);
+  EXPECT_EQ(text.LineColumns(0), 0u);
+  EXPECT_EQ(text.LongestLine(), 0u);
+  EXPECT_EQ(text.PosAtColumn(0, 3), 0u);
+  EXPECT_EQ(text.WordAt(0), std::make_pair(size_t{0}, size_t{0}));
+  EXPECT_EQ(text.NextWord(0), 0u);
+  EXPECT_TRUE(text.Glyphs(0, 0, 80).empty());
+  text.DeleteBackward();
+  text.DeleteForward();
+  EXPECT_FALSE(text.CanUndo());
+}
+
 TEST(MemoTextTest, AppendingPutsTheCaretAtTheEnd) {
   MemoText text;
   text.SetUndoEnabled(false);
