@@ -8,6 +8,7 @@
 // An extra case runs a smaller fiscal register stream of typical receipts
 // with PosType 36, where most bytes become text.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,10 +18,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "designer/app/ByteMemo.h"
 #include "designer/app/DirectoryListBox.h"

@@ -493,6 +493,7 @@ TEST_F(MainFormTest, EditingTheTextWithKeysAndMouse) {
   EXPECT_EQ(memo->SelBytes(), Ansi("Чек"));
   QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(memo->SelBytes(), sample.substr(0, line_start(1) + 3));
+  Shot("maskwright_shift_arrows.png");
   QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             QString::fromStdString(platform::AnsiToUtf8(sample.substr(0, line_start(1) - 2))) + "\n11/");
