@@ -6,13 +6,15 @@
 // byte per Process call as the run feeds them.
 //
 // An extra case runs a smaller fiscal register stream of typical receipts
-// with PosType 36, where most bytes become text.
+// with PosType 36, where most bytes become text. Last, a key typed in the
+// middle of a text of that size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -219,6 +221,24 @@ void BM_WindowDecode(benchmark::State& state) {
   state.counters["peak_MiB"] = peak;
 }
 
+// A key typed in the middle of a text as large as the run's: the bytes and
+// line starts after the caret move, and the window repaints.
+void BM_TypeInTheMiddle(benchmark::State& state) {
+  App();
+  ByteMemo memo;
+  memo.resize(506, 250);
+  memo.show();
+  std::string line = "Amaretto di Saronno      1.0      100.00\r\n";
+  memo.SetBytes(StreamCorpus::RepeatTo(line, 45u << 20));
+  memo.SelectBytes(memo.text().size() / 2, 0);
+  for (auto _ : state) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(&memo, &key);
+    QCoreApplication::processEvents();
+  }
+  state.counters["text_MB"] = static_cast<double>(memo.text().size()) / 1e6;
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"PosType", "fiscal"});
   b->Args({0, kCaptures})->Args({36, kCaptures})->Args({36, kFiscal});
@@ -227,6 +247,7 @@ void Cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_EngineByByte)->Apply(Cases);
 BENCHMARK(BM_WindowDecode)->Apply(Cases);
+BENCHMARK(BM_TypeInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

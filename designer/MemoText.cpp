@@ -131,10 +131,25 @@ size_t MemoText::Column(size_t pos) const {
 size_t MemoText::LongestLine() const {
   if (!longest_known_) {
     longest_ = 0;
-    for (size_t line = 0; line < starts_.size(); ++line) longest_ = std::max(longest_, ColumnsOf(LineBytes(line)));
+    longest_lines_ = 0;
     longest_known_ = true;
+    CountLines(0, starts_.size() - 1, true);
   }
   return longest_;
+}
+
+void MemoText::CountLines(size_t first, size_t last, bool add) const {
+  for (size_t line = first; line <= last; ++line) {
+    const size_t columns = ColumnsOf(LineBytes(line));
+    if (!add) {
+      if (columns == longest_) --longest_lines_;
+    } else if (columns > longest_) {
+      longest_ = columns;
+      longest_lines_ = 1;
+    } else if (columns == longest_) {
+      ++longest_lines_;
+    }
+  }
 }
 
 size_t MemoText::PosAtColumn(size_t line, double column) const {
@@ -246,14 +261,9 @@ void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
     return;
   }
   const size_t old_end = pos + count;
-  const bool append = pos == bytes_.size();
-  if (!append && longest_known_) {
-    // An edit inside the longest line may shorten it: count again later.
-    const size_t last = LineOf(old_end);
-    for (size_t line = LineOf(pos); line <= last && longest_known_; ++line) {
-      if (ColumnsOf(LineBytes(line)) >= longest_) longest_known_ = false;
-    }
-  }
+  // The lines that change: from the one holding pos to the one holding the
+  // byte after the edit's next (a line break there may form or break up).
+  if (longest_known_) CountLines(LineOf(pos), LineOf(old_end + 1), false);
   bytes_.Replace(pos, count, bytes.data(), bytes.size());
 
   // Line starts after pos depend on the bytes before them: those up to two
@@ -275,10 +285,8 @@ void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
   ++revision_;
 
   if (longest_known_) {
-    const size_t end_line = LineOf(pos + bytes.size());
-    for (size_t line = LineOf(pos); line <= end_line; ++line) {
-      longest_ = std::max(longest_, ColumnsOf(LineBytes(line)));
-    }
+    CountLines(LineOf(pos), LineOf(pos + bytes.size() + 1), true);
+    longest_known_ = longest_lines_ != 0;
   }
 }
 
@@ -324,6 +332,7 @@ void MemoText::SetBytes(std::string_view bytes) {
   starts_.clear();
   starts_.push_back(0);
   longest_ = 0;
+  longest_lines_ = 1;
   longest_known_ = true;
   Splice(0, 0, bytes);
   SetSelection(0, 0);

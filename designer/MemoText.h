@@ -175,6 +175,9 @@ class MemoText {
   size_t SyncPoint(size_t line_start, size_t pos) const;
   // Columns a line takes, for the longest-line bookkeeping.
   size_t ColumnsOf(std::string_view line) const;
+  // Adds the lines from first to last to the longest-line count, or takes
+  // them out of it.
+  void CountLines(size_t first, size_t last, bool add) const;
   void SetSelection(size_t anchor, size_t caret);
 
   MemoCodec codec_;
@@ -184,9 +187,11 @@ class MemoText {
   // starts_[i]: where line i starts; starts_[0] == 0, never empty.
   MappedArray<size_t> starts_;
   uint64_t revision_ = 0;
-  // The most columns of any line; recounted when an edit may have shortened
-  // the longest line.
+  // The most columns of any line, and how many lines have that many: an
+  // edit counts the lines it changes out and in again, and only when the last
+  // of the longest lines got shorter are all lines counted, when next asked.
   mutable size_t longest_ = 0;
+  mutable size_t longest_lines_ = 1;
   mutable bool longest_known_ = true;
 
   size_t anchor_ = 0;
