@@ -1,24 +1,29 @@
-// The designer's decode run on a 100 MB capture, into the text area of the
-// real window (offscreen): wall time, the longest time the event loop went
-// unserved during the run, and peak memory; beside it the engine alone on
-// the same bytes (one byte per Process call, as the run feeds them).
+// The designer's decode run on a 100 MB capture (the shared ESC/POS printer
+// captures repeated), into the text area of the real window (offscreen),
+// with PosType 0 and PosType 36: wall time, the longest time the event loop
+// went unserved during the run, the memory the process held at most during
+// the run and before it; beside it the engine alone on the same bytes, one
+// byte per Process call as the run feeds them.
 //
-// Two captures: the shared ESC/POS printer captures repeated (PosType 0)
-// and a fiscal register stream of typical receipts (PosType 36).
+// An extra case runs a smaller fiscal register stream of typical receipts
+// with PosType 36, where most bytes become text. Last, a key typed in the
+// middle of a text of that size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
-
-#include <QComboBox>
 
 #include "designer/app/ByteMemo.h"
 #include "designer/app/DirectoryListBox.h"
@@ -33,6 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kCaptureSize = 100u << 20;
+constexpr size_t kFiscalSize = 4u << 20;
+
+// What a case decodes: the shared captures repeated, or fiscal receipts.
+enum Source : int64_t { kCaptures = 0, kFiscal = 1 };
 
 class CountingFilter : public CFilter {
  public:
@@ -74,15 +83,44 @@ std::string FiscalReceipts(size_t size) {
   return out;
 }
 
-const std::string& Capture(int type) {
-  static const std::string escpos = [] {
+// The capture files, written once into a folder of their own each (the
+// window's file list shows one file) and removed when the program ends.
+class CaptureFiles {
+ public:
+  CaptureFiles() : root_(fs::temp_directory_path() / ("designer_bench." + std::to_string(getpid()))) {
     std::string all;
     for (const auto& s : StreamCorpus::Captures(std::string(POS_SHARED_DATA) + "/escpos")) all += s.bytes;
-    if (all.empty()) all = StreamCorpus::SyntheticCapture(1 << 20);
-    return StreamCorpus::RepeatTo(all, kCaptureSize);
-  }();
-  static const std::string fiscal = FiscalReceipts(kCaptureSize);
-  return type == 36 ? fiscal : escpos;
+    if (!all.empty()) Write(kCaptures, StreamCorpus::RepeatTo(all, kCaptureSize));
+    Write(kFiscal, FiscalReceipts(kFiscalSize));
+  }
+  ~CaptureFiles() { fs::remove_all(root_); }
+
+  // The folder holding the capture of source; empty when there is none.
+  fs::path Folder(Source source) const {
+    const fs::path folder = root_ / std::to_string(source);
+    return fs::exists(folder) ? folder : fs::path();
+  }
+
+  static std::string Read(const fs::path& folder) {
+    std::ifstream in(folder / "capture.log", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  void Write(Source source, const std::string& bytes) const {
+    const fs::path folder = root_ / std::to_string(source);
+    fs::create_directories(folder);
+    std::ofstream(folder / "capture.log", std::ios::binary) << bytes;
+  }
+
+  fs::path root_;
+};
+
+const CaptureFiles& Files() {
+  static const CaptureFiles files;
+  return files;
 }
 
 QApplication& App() {
@@ -94,15 +132,28 @@ QApplication& App() {
   return *app;
 }
 
-double PeakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+// A line "Name:   1234 kB" of /proc/self/status, in MiB.
+double StatusMiB(const char* name) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(name) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+  }
+  return 0;
 }
+
+// Starts a new peak: the kernel's high-water mark of resident memory
+// restarts from what is resident now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_EngineByByte(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
-  const std::string& data = Capture(type);
+  const fs::path folder = Files().Folder(static_cast<Source>(state.range(1)));
+  if (folder.empty()) {
+    state.SkipWithError("no shared captures");
+    return;
+  }
+  const std::string data = CaptureFiles::Read(folder);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   CountingFilter filter;
   for (auto _ : state) {
@@ -111,28 +162,33 @@ void BM_EngineByByte(benchmark::State& state) {
     benchmark::DoNotOptimize(filter.bytes_);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["text_MB"] = static_cast<double>(filter.bytes_) / 1e6;
 }
 
 // A double click on the capture in the window's file list; a 1 ms timer
 // measures how long the event loop waits between two services.
 void BM_WindowDecode(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
+  const fs::path folder = Files().Folder(static_cast<Source>(state.range(1)));
+  if (folder.empty()) {
+    state.SkipWithError("no shared captures");
+    return;
+  }
   App();
   TempRegistryDir registry;
-  const fs::path dir = fs::temp_directory_path() / "designer_bench";
-  fs::create_directories(dir);
-  const fs::path file = dir / "capture.log";
-  std::ofstream(file, std::ios::binary) << Capture(type);
 
   double longest_gap_ms = 0;
+  double rss_before = 0;
+  double peak = 0;
   size_t memo_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    TMainForm form;
-    form.show();
-    form.ComboBox1->setCurrentIndex(type);
-    form.DirectoryListBox1->SetDirectory(QString::fromStdString(dir.string()));
-    form.FileListBox1->setCurrentRow(0);
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    form->ComboBox1->setCurrentIndex(type);
+    form->DirectoryListBox1->SetDirectory(QString::fromStdString(folder.string()));
+    form->FileListBox1->setCurrentRow(0);
+    QCoreApplication::processEvents();
     QElapsedTimer since;
     double gap = 0;
     QTimer tick;
@@ -141,27 +197,57 @@ void BM_WindowDecode(benchmark::State& state) {
       gap = std::max(gap, static_cast<double>(since.nsecsElapsed()) / 1e6);
       since.restart();
     });
+    rss_before = StatusMiB("VmRSS");
+    ResetPeak();
     state.ResumeTiming();
     since.start();
     tick.start();
-    emit form.FileListBox1->DblClick();
+    emit form->FileListBox1->DblClick();
     gap = std::max(gap, static_cast<double>(since.nsecsElapsed()) / 1e6);
     state.PauseTiming();
     tick.stop();
+    peak = StatusMiB("VmHWM");
     longest_gap_ms = std::max(longest_gap_ms, gap);
-    memo_bytes = static_cast<size_t>(form.Memo1->document()->characterCount());
-    form.close();
+    memo_bytes = form->Memo1->text().size();
+    form->close();
+    form.reset();
     state.ResumeTiming();
   }
-  fs::remove_all(dir);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Capture(type).size()));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * fs::file_size(folder / "capture.log")));
   state.counters["longest_unserved_ms"] = longest_gap_ms;
-  state.counters["memo_chars"] = static_cast<double>(memo_bytes);
-  state.counters["peak_MiB"] = PeakMiB();
+  state.counters["memo_MB"] = static_cast<double>(memo_bytes) / 1e6;
+  state.counters["rss_before_MiB"] = rss_before;
+  state.counters["peak_MiB"] = peak;
 }
 
-BENCHMARK(BM_EngineByByte)->Arg(0)->Arg(36)->ArgName("PosType")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WindowDecode)->Arg(0)->Arg(36)->ArgName("PosType")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// A key typed in the middle of a text as large as the run's: the bytes and
+// line starts after the caret move, and the window repaints.
+void BM_TypeInTheMiddle(benchmark::State& state) {
+  App();
+  ByteMemo memo;
+  memo.resize(506, 250);
+  memo.show();
+  std::string line = "Amaretto di Saronno      1.0      100.00\r\n";
+  memo.SetBytes(StreamCorpus::RepeatTo(line, 45u << 20));
+  memo.SelectBytes(memo.text().size() / 2, 0);
+  for (auto _ : state) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(&memo, &key);
+    QCoreApplication::processEvents();
+  }
+  state.counters["text_MB"] = static_cast<double>(memo.text().size()) / 1e6;
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"PosType", "fiscal"});
+  b->Args({0, kCaptures})->Args({36, kCaptures})->Args({36, kFiscal});
+  b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+
+BENCHMARK(BM_EngineByByte)->Apply(Cases);
+BENCHMARK(BM_WindowDecode)->Apply(Cases);
+BENCHMARK(BM_TypeInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

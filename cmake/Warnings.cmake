@@ -1,8 +1,11 @@
 # Warnings are errors in our own code; third-party headers come in as SYSTEM.
+# GCC 12 at -O3 (the Release build) takes "text" + std::string for an
+# overlapping copy inside libstdc++ (-Wrestrict, a known false positive).
 function(pos_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wimplicit-fallthrough -Werror)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Werror
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # One GoogleTest executable per folder, registered with CTest; LABELS tags

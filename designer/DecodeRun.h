@@ -4,11 +4,12 @@
 // the window.
 //
 // The window stays alive during a long run. About every kServeInterval, or
-// sooner once kMaxBatch bytes of lines wait, the run hands the lines produced so far to the window as one batch (each line
-// followed by CR LF), lets the window serve its pending events, then reads
-// the model list again and checks the stop flag: a model chosen during the
-// run applies from the next byte, and a stop ends the run after the byte
-// just fed, with every line produced so far shown. A line still pending at
+// sooner once kMaxBatch bytes of lines wait, the run hands the lines produced
+// so far to the window as one batch (each line followed by CR LF), lets the
+// window serve its pending events, then reads the model list again and
+// checks the stop flag: a model chosen during the run applies from the next
+// byte, and a stop ends the run after the byte just fed, with every line
+// produced so far shown. A line still pending at
 // the end of the file is not shown. A file that cannot be opened ends the
 // run silently, after the filter was reset.
 //
@@ -41,9 +42,10 @@ class DecodeRun : private LineSink {
 
   // The longest time the run keeps lines and events waiting.
   static constexpr std::chrono::milliseconds kServeInterval{20};
-  // The most line bytes handed over at once: adding text to the window
-  // costs far more per byte than producing it.
-  static constexpr size_t kMaxBatch = 32 * 1024;
+  // The most line bytes kept waiting for the next event pass. The text area
+  // takes a batch in time proportional to its size, so time alone decides
+  // the passes; this only bounds what a run holds besides the text area.
+  static constexpr size_t kMaxBatch = 1024 * 1024;
 
   DecodeRun() : filter_(*this) {}
 

@@ -36,15 +36,17 @@ class MemoCodec {
   // offset; Decode(bytes).size() for an offset at or past the end.
   size_t CharIndexOfByte(std::string_view bytes, size_t offset) const;
 
-  struct Tables;
-
- private:
-  // The character at bytes[pos] and the number of bytes it takes.
+  // The character at bytes[pos] (pos < bytes.size()) and the number of
+  // bytes it takes: 2 for CR LF and a Big5 pair, else 1.
   struct Step {
     char16_t ch;
     size_t length;
   };
   Step DecodeStep(std::string_view bytes, size_t pos) const;
+
+  struct Tables;
+
+ private:
 
   Charset charset_;
   const Tables* tables_;

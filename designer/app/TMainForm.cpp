@@ -196,12 +196,12 @@ void TMainForm::BuildMenus() {
     (*e.action)->setToolTip(hint[0]);
     (*e.action)->setStatusTip(hint[1]);
   }
-  connect(EditUndo1, &QAction::triggered, Memo1, &QPlainTextEdit::undo);
-  connect(EditCut1, &QAction::triggered, Memo1, &QPlainTextEdit::cut);
-  connect(EditCopy1, &QAction::triggered, Memo1, &QPlainTextEdit::copy);
-  connect(EditPaste1, &QAction::triggered, Memo1, &QPlainTextEdit::paste);
-  connect(EditDelete1, &QAction::triggered, this, [this] { Memo1->textCursor().removeSelectedText(); });
-  connect(EditSelectAll1, &QAction::triggered, Memo1, &QPlainTextEdit::selectAll);
+  connect(EditUndo1, &QAction::triggered, Memo1, &ByteMemo::undo);
+  connect(EditCut1, &QAction::triggered, Memo1, &ByteMemo::cut);
+  connect(EditCopy1, &QAction::triggered, Memo1, &ByteMemo::copy);
+  connect(EditPaste1, &QAction::triggered, Memo1, &ByteMemo::paste);
+  connect(EditDelete1, &QAction::triggered, Memo1, &ByteMemo::DeleteSelection);
+  connect(EditSelectAll1, &QAction::triggered, Memo1, &ByteMemo::selectAll);
 
   Mark1 = Named(new QAction(QStringLiteral("Mark"), this), "Mark1");
   Findreplace1 = Named(new QAction(QStringLiteral("Find && replace"), this), "Findreplace1");
@@ -287,12 +287,12 @@ void TMainForm::PopupMenu1Popup(QPoint pos) {
   const std::string selection = Memo1->SelBytes();
   Mark1->setVisible(TemplateFragment::MarkRun(selection).has_value());
   const bool selected = !selection.empty();
-  EditUndo1->setEnabled(Memo1->document()->isUndoAvailable());
-  EditCut1->setEnabled(selected && !Memo1->isReadOnly());
+  EditUndo1->setEnabled(Memo1->isUndoAvailable());
+  EditCut1->setEnabled(selected);
   EditCopy1->setEnabled(selected);
-  EditDelete1->setEnabled(selected && !Memo1->isReadOnly());
+  EditDelete1->setEnabled(selected);
   EditPaste1->setEnabled(Memo1->canPaste());
-  EditSelectAll1->setEnabled(!Memo1->document()->isEmpty());
+  EditSelectAll1->setEnabled(!Memo1->isEmpty());
   PopupMenu1->popup(Memo1->viewport()->mapToGlobal(pos));
 }
 
@@ -309,12 +309,12 @@ void TMainForm::Findreplace1Click() {
 
 void TMainForm::ReplaceDialog1Find() {
   const std::string find = Memo1->Bytes(ReplaceDialog1->FindText());
-  const std::optional<size_t> at = ByteSearch::FindNoCase(Memo1->Bytes(), find);
+  const std::optional<size_t> at = ByteSearch::FindNoCase(Memo1->text().bytes(), find);
   if (at) Memo1->SelectBytes(*at, find.size());
 }
 
 void TMainForm::ReplaceDialog1Replace() {
-  Memo1->ReplaceAll(ByteSearch::ReplaceAllNoCase(Memo1->Bytes(), Memo1->Bytes(ReplaceDialog1->FindText()),
+  Memo1->ReplaceAll(ByteSearch::ReplaceAllNoCase(Memo1->text().bytes(), Memo1->Bytes(ReplaceDialog1->FindText()),
                                                  Memo1->Bytes(ReplaceDialog1->ReplaceText())));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -83,6 +85,14 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButtons 
   QMouseEvent event(type, pos, widget->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                     buttons, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
+}
+
+// Types text as a keyboard does: one key press per character, with the
+// character as the key's text (keyClicks knows Latin letters only).
+void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(ch.toUpper().unicode()), QString(ch), {});
+  }
 }
 
 class MainFormTest : public ::testing::Test {
@@ -339,7 +349,9 @@ TEST_F(MainFormTest, EscStopsALongRunAndKeepsTheLinesShown) {
   EXPECT_EQ(Items(form_->FileListBox1), QStringList{"big.log"});
 
   bool disabled_during_run = false;
-  QTimer::singleShot(200, [&] {
+  // Only the run's event passes serve the timer: 20 ms into 48 MB the run is
+  // far from done.
+  QTimer::singleShot(20, [&] {
     disabled_during_run = form_->Running() && !form_->FileListBox1->isEnabled() &&
                           !form_->DirectoryListBox1->isEnabled();
     QTest::keyClick(form_->Memo1, Qt::Key_Escape);
@@ -383,9 +395,7 @@ TEST_F(MainFormTest, DropsFromBothListsReplaceTheSelection) {
   EXPECT_EQ(memo->Bytes(), expected);
 
   // A primitive at the caret, nothing selected: "Fixed length" stayed set.
-  QTextCursor caret = memo->textCursor();
-  caret.setPosition(0);
-  memo->setTextCursor(caret);
+  memo->SelectBytes(0, 0);
   WhenModal([this](QWidget* modal) {
     ASSERT_EQ(modal, form_->Form2);
     EXPECT_TRUE(form_->Form2->RadioButton2->isChecked());
@@ -444,20 +454,128 @@ TEST_F(MainFormTest, MarkFindAndReplaceOnTheSampleText) {
   EXPECT_EQ(replaced.size(), expected.size() - 5 + 23);
 }
 
+// The text area as a person edits it: typing, keys that move and select,
+// cut and paste, undo, a selection made with the mouse and a drop on it.
+TEST_F(MainFormTest, EditingTheTextWithKeysAndMouse) {
+  Open();
+  ByteMemo* memo = form_->Memo1;
+  QWidget* view = memo->viewport();
+  const std::string sample = SampleReceipt::Text();
+  auto line_start = [&](int line) {
+    size_t pos = 0;
+    for (int i = 0; i < line; ++i) pos = sample.find("\r\n", pos) + 2;
+    return pos;
+  };
+
+  // A click at the start of the second line, typing in Latin and Cyrillic,
+  // Enter; Backspace then takes the line break, both bytes.
+  QTest::mouseClick(view, Qt::LeftButton, {}, memo->PointOf(line_start(1)));
+  EXPECT_TRUE(memo->hasFocus());
+  TypeText(memo, QStringLiteral("Dt: Итог"));
+  QTest::keyClick(memo, Qt::Key_Return);
+  const std::string typed = sample.substr(0, line_start(1)) + "Dt: " + Ansi("Итог") + "\r\n" +
+                            sample.substr(line_start(1));
+  EXPECT_EQ(memo->Bytes(), typed);
+  QTest::keyClick(memo, Qt::Key_Backspace);
+  EXPECT_EQ(memo->Bytes().size(), typed.size() - 2);
+  QTest::keyClick(memo, Qt::Key_Backspace, Qt::ControlModifier);  // the word before
+  EXPECT_EQ(memo->Bytes().size(), typed.size() - 2 - 4);
+  QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(memo->Bytes(), typed);
+  QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);  // the typing, as one step
+  EXPECT_EQ(memo->Bytes(), sample);
+
+  // Shift with the arrows selects; the first three characters and, one line
+  // down, the line break and three more. Cut, then paste at the end.
+  QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(memo, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(memo->SelBytes(), Ansi("Чек"));
+  QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(memo->SelBytes(), sample.substr(0, line_start(1) + 3));
+  Shot("maskwright_shift_arrows.png");
+  QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromStdString(platform::AnsiToUtf8(sample.substr(0, line_start(1) - 2))) + "\n11/");
+  EXPECT_EQ(memo->Bytes(), sample.substr(line_start(1) + 3));
+  QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(memo->Bytes(), sample.substr(line_start(1) + 3) + sample.substr(0, line_start(1) + 3));
+  QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(memo->Bytes(), sample);
+  EXPECT_EQ(memo->SelBytes(), sample.substr(0, line_start(1) + 3));  // undo gives the selection back
+  EXPECT_LE(memo->verticalScrollBar()->value(), 1);  // the caret, on line 1, is in view again
+
+  // Text from another program: its CR LF is one line break.
+  QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny"));
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(memo->Bytes(), "x\r\ny" + sample.substr(line_start(1) + 3));
+  QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+
+  // A double click on the dashes selects their run, which "Mark" takes.
+  QTest::mouseDClick(view, Qt::LeftButton, {}, memo->PointOf(line_start(7) + 5));
+  EXPECT_EQ(memo->SelBytes(), std::string(40, '-'));
+
+  // The mouse drags over "100.00"; the selection stays in sight while a
+  // primitive is dragged from its list and dropped with "Fixed length".
+  const size_t amount = sample.find("100.00");
+  QTest::mousePress(view, Qt::LeftButton, {}, memo->PointOf(amount));
+  SendMouse(view, QEvent::MouseMove, memo->PointOf(amount + 3), Qt::LeftButton);
+  SendMouse(view, QEvent::MouseMove, memo->PointOf(amount + 6), Qt::LeftButton);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, memo->PointOf(amount + 6));
+  EXPECT_EQ(memo->SelBytes(), "100.00");
+  WhenModal([this](QWidget* modal) {
+    ASSERT_EQ(modal, form_->Form2);
+    Shot("maskwright_drop_on_selection.png");
+    QTest::mouseClick(form_->Form2->RadioButton2, Qt::LeftButton);
+    QTest::mouseClick(form_->Form2->Button1, Qt::LeftButton);
+  });
+  Drag(form_->ListBox1, QStringLiteral("[%number%]"), memo, QPoint(40, 40));
+  const std::string dropped = sample.substr(0, amount) + "[%number%]{6}" + sample.substr(amount + 6);
+  EXPECT_EQ(memo->Bytes(), dropped);
+
+  // The context menu offers Undo now, and Undo gives the amount back.
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(view, &menu);
+  ASSERT_TRUE(form_->PopupMenu1->isVisible());
+  EXPECT_TRUE(form_->EditUndo1->isEnabled());
+  EXPECT_TRUE(form_->EditPaste1->isEnabled());
+  EXPECT_FALSE(form_->EditCopy1->isEnabled());
+  QTest::mouseClick(form_->PopupMenu1, Qt::LeftButton, {}, form_->PopupMenu1->actionGeometry(form_->EditUndo1).center());
+  EXPECT_EQ(memo->Bytes(), sample);
+  EXPECT_EQ(memo->SelBytes(), "100.00");
+}
+
 TEST_F(MainFormTest, TaiwanFontShowsBig5AndKeepsTheBytes) {
   Open();
   ByteMemo* memo = form_->Memo1;
   const std::string bytes = "\xA4\xA4\xA4\xE5\r\n" + Ansi("Итого") + "\r\n";
   memo->SetBytes(bytes);
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("中文\n")));
+  EXPECT_EQ(memo->LineText(0), QStringLiteral("中文"));
   EXPECT_EQ(memo->Bytes(), bytes);
   memo->selectAll();
   EXPECT_EQ(memo->SelBytes().size(), bytes.size());  // bytes, a line break two
   QTest::mouseClick(form_->Button3, Qt::LeftButton);
-  EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("Итого")));
+  EXPECT_EQ(memo->LineText(1), QStringLiteral("Итого"));
   EXPECT_EQ(memo->Bytes(), bytes);
   EXPECT_EQ(memo->SelBytes(), bytes);
+
+  // With the Taiwan font the keys walk whole characters: a pair is one, and
+  // typed Chinese becomes its Big5 pair.
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(memo->SelBytes(), "\xA4\xA4");
+  QTest::keyClick(memo, Qt::Key_End);
+  TypeText(memo, QStringLiteral("中"));
+  QTest::keyClick(memo, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(memo->SelBytes(), "\xA4\xA4");
+  EXPECT_EQ(memo->Bytes(), "\xA4\xA4\xA4\xE5\xA4\xA4\r\n" + Ansi("Итого") + "\r\n");
+  Shot("maskwright_taiwan_font.png");
 }
 
 TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
