@@ -15,7 +15,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <deque>
@@ -119,10 +118,8 @@ class TallyviewTest : public ::testing::Test {
   }
 
   // Double-clicks character `column` of line `line` of `pane`.
-  static void DoubleClickLine(CTallyviewView* pane, int line, int column = 0) {
-    QTextCursor cursor(pane->document()->findBlockByNumber(line));
-    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
-    const QPoint point = pane->cursorRect(cursor).center() + QPoint(2, 0);
+  static void DoubleClickLine(CTallyviewView* pane, size_t line, size_t column = 0) {
+    const QPoint point = pane->PointOf(pane->text().LineStart(line) + column) + QPoint(2, 0);
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point);
   }
@@ -280,47 +277,54 @@ TEST_F(TallyviewTest, DoubleClickOnAHeaderFindsTheFunctionInTheSource) {
   config_->SetBytes("[32]\r\n[48]\r\n[48,49]\r\n[ 48 ]\r\n[48]" + std::string(296, ' ') + "x\r\n[" +
                     std::string(296, '4') + "]\r\nSale <Summa>");
   const std::string needle = "<FunctionNumber>48</FunctionNumber>";
-  // Where the first one starts in the pane, whose lines end in one
-  // separator each.
-  const std::string receipt = DecodedReceipt();
-  const size_t at = receipt.find(needle);
-  int first = static_cast<int>(at);
-  for (size_t crlf = receipt.find("\r\n"); crlf < at; crlf = receipt.find("\r\n", crlf + 2)) {
-    --first;
-  }
+  const size_t first = DecodedReceipt().find(needle);
 
   DoubleClickLine(config_, 1);
-  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle);
-  EXPECT_EQ(source_->textCursor().selectionStart(), first);
+  EXPECT_EQ(source_->SelBytes(), needle);
+  EXPECT_EQ(source_->text().SelStart(), first);
   // The configuration pane selects the word under the pointer as usual.
-  EXPECT_TRUE(config_->textCursor().hasSelection());
+  EXPECT_TRUE(config_->text().HasSelection());
 
   DoubleClickLine(config_, 0);
-  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()),
-            "<FunctionNumber>32</FunctionNumber>");
+  EXPECT_EQ(source_->SelBytes(), "<FunctionNumber>32</FunctionNumber>");
 
   // Only the first 255 characters of a line count.
   DoubleClickLine(config_, 4);
-  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle);
+  EXPECT_EQ(source_->SelBytes(), needle);
 
   // A header whose text between the brackets is not found leaves the caret
   // at the start of the source.
-  for (int line : {2, 3}) {
+  for (size_t line : {2, 3}) {
     DoubleClickLine(config_, 1);
     DoubleClickLine(config_, line);
-    EXPECT_FALSE(source_->textCursor().hasSelection()) << line;
-    EXPECT_EQ(source_->textCursor().position(), 0) << line;
+    EXPECT_FALSE(source_->text().HasSelection()) << line;
+    EXPECT_EQ(source_->text().caret(), 0u) << line;
   }
   // A line that is no header (within its first 255 characters) does nothing.
-  for (int line : {5, 6}) {
+  for (size_t line : {5, 6}) {
     DoubleClickLine(config_, 1);
     DoubleClickLine(config_, line);
-    EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle) << line;
+    EXPECT_EQ(source_->SelBytes(), needle) << line;
   }
 
   // In the source pane a double click selects a word and nothing else.
   DoubleClickLine(source_, 1, 4);
-  EXPECT_EQ(source_->textCursor().selectedText(), QStringLiteral("Password"));
+  EXPECT_EQ(source_->SelBytes(), "Password");
+}
+
+TEST_F(TallyviewTest, TheFunctionFoundFarDownIsScrolledIntoView) {
+  ASSERT_TRUE(Start());
+  // Lines ending in LF, CR and CR LF before the receipt.
+  std::string filler;
+  for (int i = 0; i < 300; ++i) filler += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n");
+  source_->SetBytes(filler + DecodedReceipt());
+  config_->SetBytes("[48]");
+  DoubleClickLine(config_, 0);
+  const std::string needle = "<FunctionNumber>48</FunctionNumber>";
+  EXPECT_EQ(source_->SelBytes(), needle);
+  EXPECT_EQ(source_->text().SelStart(), filler.size() + DecodedReceipt().find(needle));
+  EXPECT_TRUE(source_->viewport()->rect().contains(source_->PointOf(source_->text().SelStart())));
+  Screenshot(frame_, "tallyview_function_found");
 }
 
 TEST_F(TallyviewTest, PanesGiveBackTheBytesTheyWereGiven) {
@@ -353,9 +357,9 @@ TEST_F(TallyviewTest, PanesGiveBackTheBytesTheyWereGiven) {
   WriteFile(files_ / "mixed", "one\ntwo\r\nthree\rfour\n\xC0\x98");
   Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "mixed");
   source_->setFocus();
-  source_->moveCursor(QTextCursor::Start);
+  QTest::keyClick(source_, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClicks(source_, "X");
-  source_->moveCursor(QTextCursor::End);
+  QTest::keyClick(source_, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(source_, Qt::Key_Return);
   QTest::keyClicks(source_, "end");
   Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "mixed.out");

@@ -1,4 +1,4 @@
-#include "designer/MemoText.h"
+#include "platform/MemoText.h"
 
 #include <gtest/gtest.h>
 

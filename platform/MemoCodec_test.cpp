@@ -1,4 +1,4 @@
-#include "designer/MemoCodec.h"
+#include "platform/MemoCodec.h"
 
 #include <gtest/gtest.h>
 

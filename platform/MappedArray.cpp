@@ -1,4 +1,4 @@
-#include "designer/MappedArray.h"
+#include "platform/MappedArray.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
