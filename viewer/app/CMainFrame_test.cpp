@@ -7,16 +7,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -502,6 +507,104 @@ TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {
   EXPECT_EQ(config_->Bytes(), source_->Bytes());
   Key(Qt::Key_F6, Qt::ShiftModifier);
   EXPECT_EQ(frame_->ActiveView(), source_);
+}
+
+TEST_F(TallyviewTest, EditControlMenuAndTypedLineBreaks) {
+  ASSERT_TRUE(Start());
+  output_->SetBytes("a\r\nb\rc\r\nd");
+  output_->setFocus();
+  // Enter ends a line as most lines of the text end.
+  QTest::keyClick(output_, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(output_, Qt::Key_Return);
+  QTest::keyClicks(output_, "e");
+  EXPECT_EQ(output_->Bytes(), "a\r\nb\rc\r\nd\r\ne");
+
+  // The right button opens the edit control's menu.
+  QGuiApplication::clipboard()->clear();
+  auto menu_command = [this](const QString& text) {
+    const QPoint at = output_->PointOf(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, output_->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(output_->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return std::string();
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+      items << (action->isSeparator() ? QStringLiteral("-") : action->text() + (action->isEnabled() ? "" : " (off)"));
+      if (action->text() == text) action->trigger();
+    }
+    menu->close();
+    return items.join(QLatin1Char('|')).toStdString();
+  };
+  EXPECT_EQ(menu_command(QStringLiteral("Select &All")),
+            "&Undo|-|Cu&t (off)|&Copy (off)|&Paste (off)|&Delete (off)|-|Select &All");
+  EXPECT_EQ(output_->SelBytes(), output_->Bytes());
+  menu_command(QStringLiteral("&Copy"));
+  menu_command(QStringLiteral("&Delete"));
+  EXPECT_EQ(output_->Bytes(), "");
+  // Pasted line breaks, whatever they were, become the pane's: here LF.
+  config_->SetBytes("x\ny\nz");
+  config_->setFocus();
+  QTest::keyClick(config_, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(config_->Bytes(), "a\nb\nc\nd\nex\ny\nz");
+  // Undo through the menu of the window brings back the deleted text.
+  output_->setFocus();
+  Menu(ID_EDIT_UNDO);
+  EXPECT_EQ(output_->Bytes(), "a\r\nb\rc\r\nd\r\ne");
+}
+
+// The text of a printed PDF as pdftotext reads it back (UTF-8, a form feed
+// after each page).
+std::string PdfText(const fs::path& pdf) {
+  const QString program = QStringLiteral(TALLYVIEW_PDFTOTEXT);
+  if (!QFileInfo(program).isExecutable()) {
+    ADD_FAILURE() << "pdftotext is missing: scripts/setup installs poppler-utils";
+    return {};
+  }
+  QProcess process;
+  process.start(program, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QString::fromStdString(pdf.string()),
+                          QStringLiteral("-")});
+  process.waitForFinished();
+  return process.readAllStandardOutput().toStdString();
+}
+
+TEST_F(TallyviewTest, PrintingPutsEveryLineOfThePaneOnPages) {
+  ASSERT_TRUE(Start());
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 150; ++i) {
+    text += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n");
+    expected += "line " + std::to_string(i) + "\n";
+  }
+  std::string digits;
+  for (int i = 0; i < 30; ++i) digits += "0123456789";
+  text += "\xC8\xF2\xEE\xE3\xEE 10.00\r\n" + digits;
+  expected += "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE 10.00\n";  // the 1251 bytes, in UTF-8
+  output_->SetBytes(text);
+  const fs::path pdf = files_ / "report.pdf";
+  frame_->SetPrinterChooser([&pdf](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  output_->setFocus();
+  Key(Qt::Key_P, Qt::ControlModifier);
+  const std::string printed = PdfText(pdf);
+  // Three pages, each ending in a form feed.
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 3);
+  std::vector<std::string> rows;
+  std::stringstream in(printed);
+  for (std::string row; std::getline(in, row);) {
+    std::erase(row, '\f');
+    if (!row.empty()) rows.push_back(row);
+  }
+  ASSERT_GT(rows.size(), 152u);
+  std::string lines;
+  for (size_t i = 0; i < 151; ++i) lines += rows[i] + "\n";
+  EXPECT_EQ(lines, expected);
+  // The 300 digits continue on the rows after their first.
+  std::string wrapped;
+  for (size_t i = 151; i < rows.size(); ++i) wrapped += rows[i];
+  EXPECT_EQ(wrapped, digits);
 }
 
 TEST_F(TallyviewTest, AboutBoxAndExitWithoutQuestions) {
