@@ -47,6 +47,7 @@ TEST(MemoTextTest, LineIndexFollowsEveryEdit) {
     size_t from, to;  // selection replaced
     std::string with;
     std::string after;
+    LineEnds ends = LineEnds::kCrLf;
   };
   const Case cases[] = {
       {"append a line", "a\r\nb", 4, 4, "c\r\n", "a\r\nbc\r\n"},
@@ -57,54 +58,32 @@ TEST(MemoTextTest, LineIndexFollowsEveryEdit) {
       {"removing a line break joins lines", "a\r\nb\r\nc", 1, 3, "", "ab\r\nc"},
       {"replacing across lines", "one\r\ntwo\r\nthree", 2, 10, "X\r\nY\r\nZ", "onX\r\nY\r\nZthree"},
       {"everything", "a\r\nb\r\n", 0, 6, "", ""},
+      // Lone LF and CR break lines too.
+      {"LF after a lone CR joins its line break", "ab\rcd", 3, 3, "\n", "ab\r\ncd", LineEnds::kAny},
+      {"deleting what stands between CR and LF pairs them", "ab\rx\ncd", 3, 4, "", "ab\r\ncd", LineEnds::kAny},
+      {"a CR LF replaced by a CR", "ab\r\ncd", 2, 4, "\r", "ab\rcd", LineEnds::kAny},
+      {"a CR at the end starts an empty line", "ab", 2, 2, "\r", "ab\r", LineEnds::kAny},
+      {"CR before the LF of a line start", "a\nb", 1, 1, "\r", "a\r\nb", LineEnds::kAny},
+      {"breaks of every kind", "x", 0, 1, "1\n2\r3\r\n\n\r", "1\n2\r3\r\n\n\r", LineEnds::kAny},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoText text;
+    MemoText text(Charset::kDefault, c.ends);
     text.SetBytes(c.before);
     text.Select(c.from, c.to);
     text.ReplaceSelection(c.with);
     EXPECT_EQ(text.bytes(), c.after);
-    EXPECT_EQ(Starts(text), Starts(c.after));
+    EXPECT_EQ(Starts(text), Starts(c.after, c.ends));
     EXPECT_EQ(text.caret(), c.from + c.with.size());
-    ASSERT_TRUE(text.Undo());
-    EXPECT_EQ(text.bytes(), c.before);
-    EXPECT_EQ(Starts(text), Starts(c.before));
-  }
-}
-
-TEST(MemoTextTest, AnyLineEndIndexFollowsEveryEdit) {
-  struct Case {
-    const char* name;
-    std::string before;
-    size_t from, to;  // selection replaced
-    std::string with;
-    std::string after;
-    std::vector<std::string> lines;  // each with its line break
-  };
-  const Case cases[] = {
-      {"LF after a lone CR joins its line break", "ab\rcd", 3, 3, "\n", "ab\r\ncd", {"ab\r\n", "cd"}},
-      {"deleting what stands between CR and LF pairs them", "ab\rx\ncd", 3, 4, "", "ab\r\ncd", {"ab\r\n", "cd"}},
-      {"a CR LF replaced by a CR", "ab\r\ncd", 2, 4, "\r", "ab\rcd", {"ab\r", "cd"}},
-      {"a CR at the end starts an empty line", "ab", 2, 2, "\r", "ab\r", {"ab\r", ""}},
-      {"CR before the LF of a line start", "a\nb", 1, 1, "\r", "a\r\nb", {"a\r\n", "b"}},
-      {"breaks of every kind", "x", 0, 1, "1\n2\r3\r\n\n\r", "1\n2\r3\r\n\n\r", {"1\n", "2\r", "3\r\n", "\n", "\r", ""}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoText text(Charset::kDefault, LineEnds::kAny);
-    text.SetBytes(c.before);
-    text.Select(c.from, c.to);
-    text.ReplaceSelection(c.with);
-    EXPECT_EQ(text.bytes(), c.after);
-    std::vector<std::string> lines;
+    // Each line's bytes and its line break make up the text.
+    std::string lines;
     for (size_t line = 0; line < text.LineCount(); ++line) {
-      lines.push_back(std::string(text.LineBytes(line)) + std::string(text.LineBreak(line)));
+      lines += std::string(text.LineBytes(line)) + std::string(text.LineBreak(line));
     }
-    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(lines, c.after);
     ASSERT_TRUE(text.Undo());
     EXPECT_EQ(text.bytes(), c.before);
-    EXPECT_EQ(Starts(text), Starts(c.before, LineEnds::kAny));
+    EXPECT_EQ(Starts(text), Starts(c.before, c.ends));
   }
 }
 

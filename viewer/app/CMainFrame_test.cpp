@@ -129,6 +129,15 @@ class TallyviewTest : public ::testing::Test {
     QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point);
   }
 
+  // The next print goes to the PDF file `pdf` without a dialog.
+  void PrintToPdf(const fs::path& pdf) {
+    frame_->SetPrinterChooser([pdf](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf.string()));
+      return true;
+    });
+  }
+
   void Screenshot(QWidget* widget, const char* name) {
     const QString path = QStringLiteral(TALLYVIEW_ARTIFACT_DIR "/%1.png").arg(name);
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
@@ -481,11 +490,7 @@ TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {
   source_->SetBytes("<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n</TransactionBlock>");
   config_->SetBytes("[48]\r\nSale");
   const fs::path pdf = files_ / "config.pdf";
-  frame_->SetPrinterChooser([&pdf](QPrinter& printer) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    return true;
-  });
+  PrintToPdf(pdf);
   config_->setFocus();
   Key(Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
@@ -581,11 +586,7 @@ TEST_F(TallyviewTest, PrintingPutsEveryLineOfThePaneOnPages) {
   expected += "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE 10.00\n";  // the 1251 bytes, in UTF-8
   output_->SetBytes(text);
   const fs::path pdf = files_ / "report.pdf";
-  frame_->SetPrinterChooser([&pdf](QPrinter& printer) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    return true;
-  });
+  PrintToPdf(pdf);
   output_->setFocus();
   Key(Qt::Key_P, Qt::ControlModifier);
   const std::string printed = PdfText(pdf);
