@@ -32,7 +32,6 @@ class CTallyviewView : public ByteMemo {
 
   // The pane's text as bytes; SetBytes replaces it (SetWindowText).
   void SetBytes(std::string_view bytes);
-  bool IsEmpty() const { return isEmpty(); }
 
   // Selects the first occurrence of `needle` (bytes, within one line) at
   // or after the start of the text and scrolls it into view; false, with
