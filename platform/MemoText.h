@@ -8,8 +8,11 @@
 // or a lone CR; the break belongs to the line but is not shown, and the last
 // line has none. The bytes are shown as characters of one MemoCodec
 // character set: a character takes one byte, or two (a Big5 pair; a CR LF
-// line break). The caret and both ends of the selection always stand at the
-// start of a character, never inside one.
+// line break). The caret and both ends of the selection stand at the start
+// of a character, never inside one; the one exception is the caret right
+// after an edit whose bytes join the byte after them into one character (a
+// Big5 lead byte before a trail byte, a CR before an LF), which stays after
+// the bytes put in until it next moves.
 //
 // Columns place the characters on a fixed-pitch grid: a character takes one
 // column per byte (a Big5 pair is a wide character), a TAB reaches the next
