@@ -25,7 +25,7 @@
 #include <sstream>
 #include <string>
 
-#include "designer/app/ByteMemo.h"
+#include "platform/ByteMemo.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/FileListBox.h"
 #include "designer/app/TMainForm.h"

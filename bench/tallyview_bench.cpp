@@ -72,7 +72,7 @@ void BM_LoadParseShow(benchmark::State& state) {
     QApplication::processEvents();
     show = Seconds(showStart);
     state.SetIterationTime(Seconds(start));
-    benchmark::DoNotOptimize(frame->OutputView()->document()->blockCount());
+    benchmark::DoNotOptimize(frame->OutputView()->text().LineCount());
   }
   state.counters["blocks"] = static_cast<double>(blocks);
   state.counters["load_s"] = load;

@@ -24,7 +24,7 @@
 #include "designer/ModelList.h"
 #include "designer/SampleReceipt.h"
 #include "designer/app/Anchors.h"
-#include "designer/app/ByteMemo.h"
+#include "platform/ByteMemo.h"
 #include "designer/app/DataLinkDialog.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/DragListBox.h"

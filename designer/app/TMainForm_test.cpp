@@ -28,7 +28,7 @@
 #include <sstream>
 
 #include "designer/SampleReceipt.h"
-#include "designer/app/ByteMemo.h"
+#include "platform/ByteMemo.h"
 #include "designer/app/DataLinkDialog.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/DragListBox.h"

@@ -126,8 +126,8 @@ void CMainFrame::OnCreateClient() {
     panes[column]->resize(kInitialPaneSize, kInitialPaneSize);
     m_wndSplitter->addWidget(panes[column]);
     m_doc.AddView(panes[column]);
-    connect(panes[column], &QPlainTextEdit::copyAvailable, this, &CMainFrame::UpdateEditCommands);
-    connect(panes[column], &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateEditCommands);
+    connect(panes[column], &ByteMemo::copyAvailable, this, &CMainFrame::UpdateEditCommands);
+    connect(panes[column], &ByteMemo::undoAvailable, this, &CMainFrame::UpdateEditCommands);
   }
   m_pSourceView = panes[0];
   m_pConfigView = panes[1];
@@ -306,8 +306,8 @@ void CMainFrame::SetActiveView(CTallyviewView* view) {
 
 void CMainFrame::UpdateEditCommands() {
   if (m_activeView == nullptr) return;
-  const bool selection = m_activeView->textCursor().hasSelection();
-  const bool undo = m_activeView->document()->isUndoAvailable();
+  const bool selection = m_activeView->text().HasSelection();
+  const bool undo = m_activeView->isUndoAvailable();
   const bool paste = m_activeView->canPaste();
   for (const auto* items : {&m_menuItems, &m_toolButtons}) {
     const auto set = [items](int id, bool on) {
@@ -344,10 +344,9 @@ void CMainFrame::OnFilePrint() {
 
 void CMainFrame::OnParse() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::string source = m_pSourceView->Bytes();
-  const std::string config = m_pConfigView->Bytes();
+  // The parse reads the panes' bytes where they are.
   EditText output(m_pOutputView->Bytes());
-  RunParse(source, config, output);
+  RunParse(m_pSourceView->text().bytes(), m_pConfigView->text().bytes(), output);
   m_pOutputView->SetBytes(output.Text());
   QApplication::restoreOverrideCursor();
 }

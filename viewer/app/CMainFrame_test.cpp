@@ -7,17 +7,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -119,12 +123,19 @@ class TallyviewTest : public ::testing::Test {
   }
 
   // Double-clicks character `column` of line `line` of `pane`.
-  static void DoubleClickLine(CTallyviewView* pane, int line, int column = 0) {
-    QTextCursor cursor(pane->document()->findBlockByNumber(line));
-    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
-    const QPoint point = pane->cursorRect(cursor).center() + QPoint(2, 0);
+  static void DoubleClickLine(CTallyviewView* pane, size_t line, size_t column = 0) {
+    const QPoint point = pane->PointOf(pane->text().LineStart(line) + column) + QPoint(2, 0);
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point);
+  }
+
+  // The next print goes to the PDF file `pdf` without a dialog.
+  void PrintToPdf(const fs::path& pdf) {
+    frame_->SetPrinterChooser([pdf](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf.string()));
+      return true;
+    });
   }
 
   void Screenshot(QWidget* widget, const char* name) {
@@ -280,47 +291,54 @@ TEST_F(TallyviewTest, DoubleClickOnAHeaderFindsTheFunctionInTheSource) {
   config_->SetBytes("[32]\r\n[48]\r\n[48,49]\r\n[ 48 ]\r\n[48]" + std::string(296, ' ') + "x\r\n[" +
                     std::string(296, '4') + "]\r\nSale <Summa>");
   const std::string needle = "<FunctionNumber>48</FunctionNumber>";
-  // Where the first one starts in the pane, whose lines end in one
-  // separator each.
-  const std::string receipt = DecodedReceipt();
-  const size_t at = receipt.find(needle);
-  int first = static_cast<int>(at);
-  for (size_t crlf = receipt.find("\r\n"); crlf < at; crlf = receipt.find("\r\n", crlf + 2)) {
-    --first;
-  }
+  const size_t first = DecodedReceipt().find(needle);
 
   DoubleClickLine(config_, 1);
-  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle);
-  EXPECT_EQ(source_->textCursor().selectionStart(), first);
+  EXPECT_EQ(source_->SelBytes(), needle);
+  EXPECT_EQ(source_->text().SelStart(), first);
   // The configuration pane selects the word under the pointer as usual.
-  EXPECT_TRUE(config_->textCursor().hasSelection());
+  EXPECT_TRUE(config_->text().HasSelection());
 
   DoubleClickLine(config_, 0);
-  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()),
-            "<FunctionNumber>32</FunctionNumber>");
+  EXPECT_EQ(source_->SelBytes(), "<FunctionNumber>32</FunctionNumber>");
 
   // Only the first 255 characters of a line count.
   DoubleClickLine(config_, 4);
-  EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle);
+  EXPECT_EQ(source_->SelBytes(), needle);
 
   // A header whose text between the brackets is not found leaves the caret
   // at the start of the source.
-  for (int line : {2, 3}) {
+  for (size_t line : {2, 3}) {
     DoubleClickLine(config_, 1);
     DoubleClickLine(config_, line);
-    EXPECT_FALSE(source_->textCursor().hasSelection()) << line;
-    EXPECT_EQ(source_->textCursor().position(), 0) << line;
+    EXPECT_FALSE(source_->text().HasSelection()) << line;
+    EXPECT_EQ(source_->text().caret(), 0u) << line;
   }
   // A line that is no header (within its first 255 characters) does nothing.
-  for (int line : {5, 6}) {
+  for (size_t line : {5, 6}) {
     DoubleClickLine(config_, 1);
     DoubleClickLine(config_, line);
-    EXPECT_EQ(CTallyviewView::FromDisplay(source_->textCursor().selectedText()), needle) << line;
+    EXPECT_EQ(source_->SelBytes(), needle) << line;
   }
 
   // In the source pane a double click selects a word and nothing else.
   DoubleClickLine(source_, 1, 4);
-  EXPECT_EQ(source_->textCursor().selectedText(), QStringLiteral("Password"));
+  EXPECT_EQ(source_->SelBytes(), "Password");
+}
+
+TEST_F(TallyviewTest, TheFunctionFoundFarDownIsScrolledIntoView) {
+  ASSERT_TRUE(Start());
+  // Lines ending in LF, CR and CR LF before the receipt.
+  std::string filler;
+  for (int i = 0; i < 300; ++i) filler += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n");
+  source_->SetBytes(filler + DecodedReceipt());
+  config_->SetBytes("[48]");
+  DoubleClickLine(config_, 0);
+  const std::string needle = "<FunctionNumber>48</FunctionNumber>";
+  EXPECT_EQ(source_->SelBytes(), needle);
+  EXPECT_EQ(source_->text().SelStart(), filler.size() + DecodedReceipt().find(needle));
+  EXPECT_TRUE(source_->viewport()->rect().contains(source_->PointOf(source_->text().SelStart())));
+  Screenshot(frame_, "tallyview_function_found");
 }
 
 TEST_F(TallyviewTest, PanesGiveBackTheBytesTheyWereGiven) {
@@ -353,9 +371,9 @@ TEST_F(TallyviewTest, PanesGiveBackTheBytesTheyWereGiven) {
   WriteFile(files_ / "mixed", "one\ntwo\r\nthree\rfour\n\xC0\x98");
   Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "mixed");
   source_->setFocus();
-  source_->moveCursor(QTextCursor::Start);
+  QTest::keyClick(source_, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClicks(source_, "X");
-  source_->moveCursor(QTextCursor::End);
+  QTest::keyClick(source_, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(source_, Qt::Key_Return);
   QTest::keyClicks(source_, "end");
   Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "mixed.out");
@@ -472,11 +490,7 @@ TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {
   source_->SetBytes("<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n</TransactionBlock>");
   config_->SetBytes("[48]\r\nSale");
   const fs::path pdf = files_ / "config.pdf";
-  frame_->SetPrinterChooser([&pdf](QPrinter& printer) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    return true;
-  });
+  PrintToPdf(pdf);
   config_->setFocus();
   Key(Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
@@ -498,6 +512,100 @@ TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {
   EXPECT_EQ(config_->Bytes(), source_->Bytes());
   Key(Qt::Key_F6, Qt::ShiftModifier);
   EXPECT_EQ(frame_->ActiveView(), source_);
+}
+
+TEST_F(TallyviewTest, EditControlMenuAndTypedLineBreaks) {
+  ASSERT_TRUE(Start());
+  output_->SetBytes("a\r\nb\rc\r\nd");
+  output_->setFocus();
+  // Enter ends a line as most lines of the text end.
+  QTest::keyClick(output_, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(output_, Qt::Key_Return);
+  QTest::keyClicks(output_, "e");
+  EXPECT_EQ(output_->Bytes(), "a\r\nb\rc\r\nd\r\ne");
+
+  // The right button opens the edit control's menu.
+  QGuiApplication::clipboard()->clear();
+  auto menu_command = [this](const QString& text) {
+    const QPoint at = output_->PointOf(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, output_->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(output_->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return std::string();
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+      items << (action->isSeparator() ? QStringLiteral("-") : action->text() + (action->isEnabled() ? "" : " (off)"));
+      if (action->text() == text) action->trigger();
+    }
+    menu->close();
+    return items.join(QLatin1Char('|')).toStdString();
+  };
+  EXPECT_EQ(menu_command(QStringLiteral("Select &All")),
+            "&Undo|-|Cu&t (off)|&Copy (off)|&Paste (off)|&Delete (off)|-|Select &All");
+  EXPECT_EQ(output_->SelBytes(), output_->Bytes());
+  menu_command(QStringLiteral("&Copy"));
+  menu_command(QStringLiteral("&Delete"));
+  EXPECT_EQ(output_->Bytes(), "");
+  // Pasted line breaks, whatever they were, become the pane's: here LF.
+  config_->SetBytes("x\ny\nz");
+  config_->setFocus();
+  QTest::keyClick(config_, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(config_->Bytes(), "a\nb\nc\nd\nex\ny\nz");
+  // Undo through the menu of the window brings back the deleted text.
+  output_->setFocus();
+  Menu(ID_EDIT_UNDO);
+  EXPECT_EQ(output_->Bytes(), "a\r\nb\rc\r\nd\r\ne");
+}
+
+// The text of a printed PDF as pdftotext reads it back (UTF-8, a form feed
+// after each page).
+std::string PdfText(const fs::path& pdf) {
+  const QString program = QStringLiteral(TALLYVIEW_PDFTOTEXT);
+  if (!QFileInfo(program).isExecutable()) {
+    ADD_FAILURE() << "pdftotext is missing: scripts/setup installs poppler-utils";
+    return {};
+  }
+  QProcess process;
+  process.start(program, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QString::fromStdString(pdf.string()),
+                          QStringLiteral("-")});
+  process.waitForFinished();
+  return process.readAllStandardOutput().toStdString();
+}
+
+TEST_F(TallyviewTest, PrintingPutsEveryLineOfThePaneOnPages) {
+  ASSERT_TRUE(Start());
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 150; ++i) {
+    text += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n");
+    expected += "line " + std::to_string(i) + "\n";
+  }
+  std::string digits;
+  for (int i = 0; i < 30; ++i) digits += "0123456789";
+  text += "\xC8\xF2\xEE\xE3\xEE 10.00\r\n" + digits;
+  expected += "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE 10.00\n";  // the 1251 bytes, in UTF-8
+  output_->SetBytes(text);
+  const fs::path pdf = files_ / "report.pdf";
+  PrintToPdf(pdf);
+  output_->setFocus();
+  Key(Qt::Key_P, Qt::ControlModifier);
+  const std::string printed = PdfText(pdf);
+  // Three pages, each ending in a form feed.
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 3);
+  std::vector<std::string> rows;
+  std::stringstream in(printed);
+  for (std::string row; std::getline(in, row);) {
+    std::erase(row, '\f');
+    if (!row.empty()) rows.push_back(row);
+  }
+  ASSERT_GT(rows.size(), 152u);
+  std::string lines;
+  for (size_t i = 0; i < 151; ++i) lines += rows[i] + "\n";
+  EXPECT_EQ(lines, expected);
+  // The 300 digits continue on the rows after their first.
+  std::string wrapped;
+  for (size_t i = 151; i < rows.size(); ++i) wrapped += rows[i];
+  EXPECT_EQ(wrapped, digits);
 }
 
 TEST_F(TallyviewTest, AboutBoxAndExitWithoutQuestions) {

@@ -130,7 +130,7 @@ void CTallyviewDoc::Serialize(QFileDevice& file, bool storing) {
   }
   CTallyviewView* view = m_views[static_cast<size_t>(m_paneIndex)];
   if (storing) {
-    const std::string bytes = view->Bytes();
+    const std::string_view bytes = view->text().bytes();
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
         static_cast<qint64>(bytes.size())) {
       throw std::runtime_error(file.errorString().toStdString());
@@ -139,5 +139,5 @@ void CTallyviewDoc::Serialize(QFileDevice& file, bool storing) {
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
-  view->SetBytes(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+  view->SetBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }

@@ -1,10 +1,12 @@
-#include "designer/app/ByteMemo.h"
+#include "platform/ByteMemo.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGlyphRun>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -20,7 +22,8 @@ constexpr int kAutoscrollMs = 50;
 
 }  // namespace
 
-ByteMemo::ByteMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+ByteMemo::ByteMemo(QWidget* parent, MemoCodec::LineEnds ends)
+    : QAbstractScrollArea(parent), text_(MemoCodec::Charset::kDefault, ends) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
@@ -30,11 +33,9 @@ ByteMemo::ByteMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   UpdateScrollBars();
 }
 
-QString ByteMemo::Show(const std::string& bytes) const {
-  return QString::fromStdU16String(codec().Decode(bytes));
-}
+QString ByteMemo::Show(std::string_view bytes) const { return QString::fromStdU16String(codec().Decode(bytes)); }
 
-std::string ByteMemo::Bytes(const QString& text) const { return codec().Encode(text.toStdU16String()); }
+std::string ByteMemo::Bytes(const QString& text) const { return codec().Encode(text.toStdU16String(), new_line_); }
 
 QString ByteMemo::LineText(size_t line) const {
   return QString::fromStdU16String(codec().Decode(text_.LineBytes(line)));
@@ -42,22 +43,22 @@ QString ByteMemo::LineText(size_t line) const {
 
 // ---- The text's commands ----
 
-void ByteMemo::SetBytes(const std::string& bytes) {
+void ByteMemo::SetBytes(std::string_view bytes) {
   text_.SetBytes(bytes);
   TextChanged();
 }
 
-void ByteMemo::AppendBytes(const std::string& bytes) {
+void ByteMemo::AppendBytes(std::string_view bytes) {
   text_.Append(bytes);
   TextChanged();
 }
 
-void ByteMemo::ReplaceSelection(const std::string& bytes) {
+void ByteMemo::ReplaceSelection(std::string_view bytes) {
   text_.ReplaceSelection(bytes);
   TextChanged();
 }
 
-void ByteMemo::ReplaceAll(const std::string& bytes) {
+void ByteMemo::ReplaceAll(std::string_view bytes) {
   text_.ReplaceAll(bytes);
   TextChanged();
 }
@@ -112,7 +113,13 @@ void ByteMemo::DeleteSelection() {
 
 void ByteMemo::selectAll() {
   text_.SelectAll();
+  NotifyAvailable();
   viewport()->update();
+}
+
+void ByteMemo::setUndoRedoEnabled(bool enabled) {
+  text_.SetUndoEnabled(enabled);
+  NotifyAvailable();
 }
 
 void ByteMemo::clear() { SetBytes({}); }
@@ -198,7 +205,19 @@ void ByteMemo::CaretMoved() {
   goal_column_.reset();
   EnsureCaretVisible();
   RestartBlink();
+  NotifyAvailable();
   viewport()->update();
+}
+
+void ByteMemo::NotifyAvailable() {
+  if (copy_available_ != text_.HasSelection()) {
+    copy_available_ = text_.HasSelection();
+    emit copyAvailable(copy_available_);
+  }
+  if (undo_available_ != text_.CanUndo()) {
+    undo_available_ = text_.CanUndo();
+    emit undoAvailable(undo_available_);
+  }
 }
 
 void ByteMemo::RestartBlink() {
@@ -517,3 +536,102 @@ QVariant ByteMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // TAB is typed into the text, not a move to the next control.
 bool ByteMemo::focusNextPrevChild(bool) { return false; }
+
+// ---- The edit control's menu ----
+
+QMenu* ByteMemo::CreateStandardContextMenu() {
+  auto* menu = new QMenu(this);
+  const bool editable = isEnabled();
+  const bool selected = text_.HasSelection();
+  struct Item {
+    const char* text;
+    QKeySequence::StandardKey key;
+    void (ByteMemo::*run)();
+    bool enabled;
+  };
+  const Item items[] = {
+      {"&Undo", QKeySequence::Undo, &ByteMemo::undo, editable && text_.CanUndo()},
+      {nullptr, QKeySequence::UnknownKey, nullptr, false},
+      {"Cu&t", QKeySequence::Cut, &ByteMemo::cut, editable && selected},
+      {"&Copy", QKeySequence::Copy, &ByteMemo::copy, selected},
+      {"&Paste", QKeySequence::Paste, &ByteMemo::paste, editable && canPaste()},
+      {"&Delete", QKeySequence::UnknownKey, &ByteMemo::DeleteSelection, editable && selected},
+      {nullptr, QKeySequence::UnknownKey, nullptr, false},
+      {"Select &All", QKeySequence::SelectAll, &ByteMemo::selectAll, !text_.empty()},
+  };
+  for (const Item& item : items) {
+    if (item.text == nullptr) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(tr(item.text), this, item.run);
+    action->setShortcut(QKeySequence(item.key));
+    action->setEnabled(item.enabled);
+  }
+  return menu;
+}
+
+void ByteMemo::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = CreateStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+// ---- Printing ----
+
+void ByteMemo::Print(QPagedPaintDevice* device) const {
+  QPainter painter(device);
+  if (!painter.isActive()) return;
+  const QFont font(this->font(), device);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  const QFontMetricsF metrics(font, device);
+  const double cell = metrics.horizontalAdvance(QLatin1Char('M'));
+  const double row_height = metrics.lineSpacing();
+  const QRect page = device->pageLayout().paintRectPixels(device->logicalDpiX());
+  const auto columns = static_cast<size_t>(std::max(1.0, std::floor(page.width() / cell)));
+  const int rows = std::max(1, static_cast<int>(std::floor(page.height() / row_height)));
+
+  int row = 0;  // on this page
+  // A run of characters of the font, drawn as one string at its first
+  // column; a character the font lacks is drawn alone, centred in its
+  // columns, so the grid holds after it.
+  QString run;
+  double run_x = 0;
+  auto flush = [&](double baseline) {
+    if (!run.isEmpty()) painter.drawText(QPointF(run_x, baseline), run);
+    run.clear();
+  };
+  for (size_t line = 0; line < text_.LineCount(); ++line) {
+    const std::vector<MemoText::Glyph> glyphs = text_.Glyphs(line, 0, SIZE_MAX);
+    size_t row_first = 0;  // the first column of the row being printed
+    size_t i = 0;
+    do {
+      if (row == rows) {
+        device->newPage();
+        row = 0;
+      }
+      const double baseline = row * row_height + metrics.ascent();
+      size_t next_column = row_first;  // where the run would go on
+      for (; i < glyphs.size() && glyphs[i].column < row_first + columns; ++i) {
+        const MemoText::Glyph& g = glyphs[i];
+        const double x = static_cast<double>(g.column - row_first) * cell;
+        const QChar ch(g.ch);
+        if (g.ch == u'\t' || g.columns != 1 || !metrics.inFont(ch) || g.column != next_column) flush(baseline);
+        if (g.ch == u'\t') continue;
+        if (g.columns == 1 && metrics.inFont(ch)) {
+          if (run.isEmpty()) run_x = x;
+          run.append(ch);
+          next_column = g.column + 1;
+          continue;
+        }
+        const double room = static_cast<double>(g.columns) * cell;
+        painter.drawText(QPointF(x + std::max(0.0, (room - metrics.horizontalAdvance(ch)) / 2), baseline),
+                         QString(ch));
+      }
+      flush(baseline);
+      row_first += columns;
+      ++row;
+    } while (i < glyphs.size());
+  }
+}

@@ -1,4 +1,4 @@
-#include "designer/MemoText.h"
+#include "platform/MemoText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,19 @@
 namespace {
 
 using Charset = MemoCodec::Charset;
+using LineEnds = MemoCodec::LineEnds;
 
-// Where the lines of bytes start, counted afresh.
-std::vector<size_t> Starts(std::string_view bytes) {
+// Where the lines of bytes start, counted afresh: after each CR LF, and
+// under kAny also after each lone LF and lone CR.
+std::vector<size_t> Starts(std::string_view bytes, LineEnds ends = LineEnds::kCrLf) {
   std::vector<size_t> starts{0};
-  for (size_t i = 1; i < bytes.size(); ++i) {
-    if (bytes[i - 1] == '\r' && bytes[i] == '\n') starts.push_back(i + 1);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (crlf) {
+      starts.push_back(++i + 1);
+    } else if (ends == LineEnds::kAny && (bytes[i] == '\r' || bytes[i] == '\n')) {
+      starts.push_back(i + 1);
+    }
   }
   return starts;
 }
@@ -40,6 +47,7 @@ TEST(MemoTextTest, LineIndexFollowsEveryEdit) {
     size_t from, to;  // selection replaced
     std::string with;
     std::string after;
+    LineEnds ends = LineEnds::kCrLf;
   };
   const Case cases[] = {
       {"append a line", "a\r\nb", 4, 4, "c\r\n", "a\r\nbc\r\n"},
@@ -50,36 +58,61 @@ TEST(MemoTextTest, LineIndexFollowsEveryEdit) {
       {"removing a line break joins lines", "a\r\nb\r\nc", 1, 3, "", "ab\r\nc"},
       {"replacing across lines", "one\r\ntwo\r\nthree", 2, 10, "X\r\nY\r\nZ", "onX\r\nY\r\nZthree"},
       {"everything", "a\r\nb\r\n", 0, 6, "", ""},
+      // Lone LF and CR break lines too.
+      {"LF after a lone CR joins its line break", "ab\rcd", 3, 3, "\n", "ab\r\ncd", LineEnds::kAny},
+      {"deleting what stands between CR and LF pairs them", "ab\rx\ncd", 3, 4, "", "ab\r\ncd", LineEnds::kAny},
+      {"a CR LF replaced by a CR", "ab\r\ncd", 2, 4, "\r", "ab\rcd", LineEnds::kAny},
+      {"a CR at the end starts an empty line", "ab", 2, 2, "\r", "ab\r", LineEnds::kAny},
+      {"CR before the LF of a line start", "a\nb", 1, 1, "\r", "a\r\nb", LineEnds::kAny},
+      {"breaks of every kind", "x", 0, 1, "1\n2\r3\r\n\n\r", "1\n2\r3\r\n\n\r", LineEnds::kAny},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoText text;
+    MemoText text(Charset::kDefault, c.ends);
     text.SetBytes(c.before);
     text.Select(c.from, c.to);
     text.ReplaceSelection(c.with);
     EXPECT_EQ(text.bytes(), c.after);
-    EXPECT_EQ(Starts(text), Starts(c.after));
+    EXPECT_EQ(Starts(text), Starts(c.after, c.ends));
     EXPECT_EQ(text.caret(), c.from + c.with.size());
+    // Each line's bytes and its line break make up the text.
+    std::string lines;
+    for (size_t line = 0; line < text.LineCount(); ++line) {
+      lines += std::string(text.LineBytes(line)) + std::string(text.LineBreak(line));
+    }
+    EXPECT_EQ(lines, c.after);
     ASSERT_TRUE(text.Undo());
     EXPECT_EQ(text.bytes(), c.before);
-    EXPECT_EQ(Starts(text), Starts(c.before));
+    EXPECT_EQ(Starts(text), Starts(c.before, c.ends));
   }
 }
 
-// Random edits of bytes rich in CR, LF, TAB and Big5 lead bytes: the line
-// index always equals one counted afresh, positions stay character starts,
-// each edit undoes to the text before it and redoes to the text after it,
-// and undoing everything gives the first text back.
+// Random edits of bytes rich in CR, LF, TAB and Big5 lead bytes, under both
+// line-end rules: the line index always equals one counted afresh,
+// positions stay character starts, each edit undoes to the text before it
+// and redoes to the text after it, and undoing everything gives the first
+// text back.
 TEST(MemoTextTest, RandomEditsKeepTheIndexAndUndo) {
   const char alphabet[] = {'a', '\r', '\n', '\t', '\xA4', '\x40', ' '};
-  for (const Charset charset : {Charset::kDefault, Charset::kBig5}) {
-    std::mt19937 rng(charset == Charset::kBig5 ? 136 : 1251);
+  const struct {
+    Charset charset;
+    LineEnds ends;
+    unsigned seed;
+  } runs[] = {
+      {Charset::kDefault, LineEnds::kCrLf, 1251},
+      {Charset::kBig5, LineEnds::kCrLf, 136},
+      {Charset::kDefault, LineEnds::kAny, 1252},
+      {Charset::kBig5, LineEnds::kAny, 137},
+  };
+  for (const auto& run : runs) {
+    const Charset charset = run.charset;
+    std::mt19937 rng(run.seed);
     auto piece = [&](size_t max) {
       std::string s(rng() % (max + 1), 'a');
       for (char& c : s) c = alphabet[rng() % sizeof(alphabet)];
       return s;
     };
-    MemoText text(charset);
+    MemoText text(charset, run.ends);
     const std::string first = piece(40);
     text.SetBytes(first);
     for (int step = 0; step < 400; ++step) {
@@ -98,27 +131,37 @@ TEST(MemoTextTest, RandomEditsKeepTheIndexAndUndo) {
         default: text.DeleteForward(); break;
       }
       const std::string after(text.bytes());
-      ASSERT_EQ(Starts(text), Starts(after)) << step;
+      ASSERT_EQ(Starts(text), Starts(after, run.ends)) << step;
       size_t longest = 0;
       for (size_t line = 0; line < text.LineCount(); ++line) longest = std::max(longest, text.LineColumns(line));
       ASSERT_EQ(text.LongestLine(), longest) << step;
       if (before == after && !selected) continue;  // nothing happened, nothing kept
       ASSERT_TRUE(text.Undo());
       ASSERT_EQ(text.bytes(), before) << step;
-      ASSERT_EQ(Starts(text), Starts(before)) << step;
+      ASSERT_EQ(Starts(text), Starts(before, run.ends)) << step;
       ASSERT_TRUE(text.Redo());
       ASSERT_EQ(text.bytes(), after) << step;
     }
-    while (text.Undo()) ASSERT_EQ(Starts(text), Starts(text.bytes()));
+    while (text.Undo()) ASSERT_EQ(Starts(text), Starts(text.bytes(), run.ends));
     EXPECT_EQ(text.bytes(), first);
   }
 }
 
 TEST(MemoTextTest, CharactersAreWalkedAsTheCodecDecodesThem) {
   const std::string mixed = "a\r\xA4\xA4\xA4\r\n\xA4\x40\x41\xD7\xE5\xEA\t\n\xA4";
-  for (const Charset charset : {Charset::kDefault, Charset::kBig5}) {
-    SCOPED_TRACE(charset == Charset::kBig5 ? "Big5" : "1251");
-    MemoText text(charset);
+  const struct {
+    Charset charset;
+    LineEnds ends;
+  } runs[] = {
+      {Charset::kDefault, LineEnds::kCrLf},
+      {Charset::kBig5, LineEnds::kCrLf},
+      {Charset::kDefault, LineEnds::kAny},
+      {Charset::kBig5, LineEnds::kAny},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.charset == Charset::kBig5 ? "Big5" : "1251");
+    SCOPED_TRACE(run.ends == LineEnds::kAny ? "any line end" : "CR LF");
+    MemoText text(run.charset, run.ends);
     text.SetBytes(mixed);
     const std::vector<size_t> starts = CharStarts(text.codec(), mixed);
     for (size_t i = 0; i + 1 < starts.size(); ++i) {

@@ -1,9 +1,10 @@
-#include "designer/MemoCodec.h"
+#include "platform/MemoCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -65,3 +66,25 @@ TEST(MemoCodecTest, CharacterIndexOfAByteOffset) {
 }
 
 }  // namespace
+
+TEST(MemoCodecTest, AnyLineEndShowsCrLfLfAndCrAsLineBreaks) {
+  const MemoCodec any(Charset::kDefault, MemoCodec::LineEnds::kAny);
+  EXPECT_EQ(any.Decode("a\rb\nc\r\nd\r\r\n\n\re\r"), u"a\nb\nc\nd\n\n\n\ne\n");
+  EXPECT_EQ(any.Decode("\x01\t\x98"), u"\u2401\t\uF798");  // other control bytes as before
+  // Any bytes whose line breaks are all one kind come back when that kind is
+  // what a line break encodes to.
+  std::mt19937 rng(1251);
+  for (const std::string_view nl : {"\r\n", "\n", "\r"}) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) {
+      const char c = static_cast<char>(rng());
+      if (c == '\r' || c == '\n') {
+        bytes += nl;
+      } else {
+        bytes += c;
+      }
+    }
+    EXPECT_EQ(any.Encode(any.Decode(bytes), nl), bytes);
+  }
+  EXPECT_EQ(any.Encode(u"x\ny\u2029z", "\n"), "x\ny\nz");
+}

@@ -1,13 +1,18 @@
-// MemoText is the text of the designer's text area, without the window: its
-// bytes, where each line starts, the selection, the edits and their undo
-// history. The window (ByteMemo) only paints it and turns keys and mouse
+// MemoText is the text of a multi-line edit control (ByteMemo), without the
+// window: its bytes, where each line starts, the selection, the edits and
+// their undo history. The window only paints it and turns keys and mouse
 // actions into the operations below.
 //
-// Positions and lengths are in bytes. A line ends at CR LF, which belongs
-// to it but is not shown; the last line has none. The bytes are shown as
-// characters of one MemoCodec character set: a character takes one byte,
-// or two (a Big5 pair; the CR LF of a line end). The caret and both ends of
-// the selection always stand at the start of a character, never inside one.
+// Positions and lengths are in bytes. A line ends at a line break of the
+// codec's rule (MemoCodec::LineEnds): CR LF, or under kAny also a lone LF
+// or a lone CR; the break belongs to the line but is not shown, and the last
+// line has none. The bytes are shown as characters of one MemoCodec
+// character set: a character takes one byte, or two (a Big5 pair; a CR LF
+// line break). The caret and both ends of the selection stand at the start
+// of a character, never inside one; the one exception is the caret right
+// after an edit whose bytes join the byte after them into one character (a
+// Big5 lead byte before a trail byte, a CR before an LF), which stays after
+// the bytes put in until it next moves.
 //
 // Columns place the characters on a fixed-pitch grid: a character takes one
 // column per byte (a Big5 pair is a wide character), a TAB reaches the next
@@ -20,8 +25,8 @@
 // except that characters typed, or deleted with Backspace or Delete, one
 // after the other without moving the caret in between, make one step
 // together. One thread.
-#ifndef POSBRIDGE_DESIGNER_MEMOTEXT_H_
-#define POSBRIDGE_DESIGNER_MEMOTEXT_H_
+#ifndef POSBRIDGE_PLATFORM_MEMOTEXT_H_
+#define POSBRIDGE_PLATFORM_MEMOTEXT_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -31,14 +36,15 @@
 #include <utility>
 #include <vector>
 
-#include "designer/MappedArray.h"
-#include "designer/MemoCodec.h"
+#include "platform/MappedArray.h"
+#include "platform/MemoCodec.h"
 
 class MemoText {
  public:
   static constexpr size_t kTabColumns = 8;
 
-  explicit MemoText(MemoCodec::Charset charset = MemoCodec::Charset::kDefault);
+  explicit MemoText(MemoCodec::Charset charset = MemoCodec::Charset::kDefault,
+                    MemoCodec::LineEnds ends = MemoCodec::LineEnds::kCrLf);
 
   // ---- Bytes and lines.
   std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
@@ -49,13 +55,15 @@ class MemoText {
 
   size_t LineCount() const { return starts_.size(); }
   size_t LineStart(size_t line) const { return starts_[line]; }
-  // Where the line's CR LF starts; size() for the last line.
+  // Where the line's line break starts; size() for the last line.
   size_t LineEnd(size_t line) const;
   // The line that holds the byte at pos; a pos at or past the end is in the
   // last line.
   size_t LineOf(size_t pos) const;
-  // The line's bytes without its CR LF.
+  // The line's bytes without its line break.
   std::string_view LineBytes(size_t line) const;
+  // The line's line break: CR LF, LF or CR; empty for the last line.
+  std::string_view LineBreak(size_t line) const;
 
   // ---- Characters and columns.
   const MemoCodec& codec() const { return codec_; }
@@ -163,6 +171,9 @@ class MemoText {
 
   // Replaces count bytes at pos with bytes, keeping the line index.
   void Splice(size_t pos, size_t count, std::string_view bytes);
+  // Appends to starts the starts of lines whose line break ends at a byte
+  // in [first, last] (last < size()), in order.
+  void FindLineStarts(size_t first, size_t last, std::vector<size_t>& starts) const;
   // A kept edit: Splice, the undo step, the caret after the bytes.
   void Change(size_t pos, size_t count, std::string_view bytes, Kind kind);
   // Whether an edit of kind at pos, removing count bytes and inserting
@@ -205,4 +216,4 @@ class MemoText {
   bool merge_open_ = false;
 };
 
-#endif  // POSBRIDGE_DESIGNER_MEMOTEXT_H_
+#endif  // POSBRIDGE_PLATFORM_MEMOTEXT_H_

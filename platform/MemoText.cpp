@@ -1,4 +1,4 @@
-#include "designer/MemoText.h"
+#include "platform/MemoText.h"
 
 #include <cstring>
 #include <functional>
@@ -8,7 +8,6 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kTab = '\t';
-constexpr size_t kLineBreak = 2;  // CR LF
 // Bytes below this are neither a Big5 lead byte nor a trail byte: each is a
 // character of its own, and a character starts after it.
 constexpr unsigned char kBig5Sync = 0x40;
@@ -45,10 +44,17 @@ bool SameRun(char16_t a, char16_t b) {
 
 }  // namespace
 
-MemoText::MemoText(MemoCodec::Charset charset) : codec_(charset) { starts_.push_back(0); }
+MemoText::MemoText(MemoCodec::Charset charset, MemoCodec::LineEnds ends) : codec_(charset, ends) {
+  starts_.push_back(0);
+}
 
 size_t MemoText::LineEnd(size_t line) const {
-  return line + 1 < starts_.size() ? starts_[line + 1] - kLineBreak : bytes_.size();
+  if (line + 1 >= starts_.size()) return bytes_.size();
+  // The break before the next line: CR LF (a CR before an LF always pairs
+  // with it), else a lone LF or CR.
+  const size_t next = starts_[line + 1];
+  if (bytes_[next - 1] == kLf && next - 1 > starts_[line] && bytes_[next - 2] == kCr) return next - 2;
+  return next - 1;
 }
 
 size_t MemoText::LineOf(size_t pos) const {
@@ -59,11 +65,17 @@ std::string_view MemoText::LineBytes(size_t line) const {
   return bytes().substr(starts_[line], LineEnd(line) - starts_[line]);
 }
 
+std::string_view MemoText::LineBreak(size_t line) const {
+  const size_t end = LineEnd(line);
+  const size_t next = line + 1 < starts_.size() ? starts_[line + 1] : end;
+  return bytes().substr(end, next - end);
+}
+
 // ---- Characters and columns ----
 
 void MemoText::SetCharset(MemoCodec::Charset charset) {
   if (charset == codec_.charset()) return;
-  codec_ = MemoCodec(charset);
+  codec_ = MemoCodec(charset, codec_.line_ends());
   const size_t start = CharStart(SelStart());
   const size_t end = HasSelection() ? CharEndAfter(SelEnd()) : start;
   if (anchor_ <= caret_) {
@@ -85,7 +97,7 @@ size_t MemoText::CharStart(size_t pos) const {
   if (pos >= bytes_.size()) return bytes_.size();
   const size_t line = LineOf(pos);
   const size_t end = LineEnd(line);
-  if (pos >= end) return end;  // inside the CR LF
+  if (pos >= end) return end;  // inside the line break
   const size_t start = starts_[line];
   const std::string_view text = LineBytes(line);
   for (size_t q = SyncPoint(start, pos);;) {
@@ -104,7 +116,7 @@ size_t MemoText::NextChar(size_t pos) const {
   if (pos >= bytes_.size()) return bytes_.size();
   const size_t line = LineOf(pos);
   const size_t end = LineEnd(line);
-  if (pos >= end) return end + kLineBreak;
+  if (pos >= end) return starts_[line + 1];  // pos < size(): a break follows
   return pos + codec_.DecodeStep(LineBytes(line), pos - starts_[line]).length;
 }
 
@@ -112,7 +124,7 @@ size_t MemoText::PrevChar(size_t pos) const {
   if (pos == 0) return 0;
   pos = std::min(pos, bytes_.size());
   const size_t line = LineOf(pos);
-  if (pos == starts_[line]) return pos - kLineBreak;
+  if (pos == starts_[line]) return LineEnd(line - 1);
   return CharStart(pos - 1);
 }
 
@@ -253,6 +265,30 @@ void MemoText::SelectBytes(size_t start, size_t length) {
 
 // ---- Edits ----
 
+void MemoText::FindLineStarts(size_t first, size_t last, std::vector<size_t>& starts) const {
+  const char* p = bytes_.data();
+  const size_t size = bytes_.size();
+  // A line break ends at an LF (after a CR under kCrLf) or, under kAny, at a
+  // CR not followed by an LF. Both kinds of byte are found with memchr; the
+  // position of the next of each is kept, so every byte is looked at once.
+  auto next = [&](char c, size_t from) {
+    const void* at = from <= last ? std::memchr(p + from, c, last + 1 - from) : nullptr;
+    return at == nullptr ? SIZE_MAX : static_cast<size_t>(static_cast<const char*>(at) - p);
+  };
+  const bool any = codec_.line_ends() == MemoCodec::LineEnds::kAny;
+  size_t lf = next(kLf, first);
+  size_t cr = any ? next(kCr, first) : SIZE_MAX;
+  while (lf != SIZE_MAX || cr != SIZE_MAX) {
+    if (lf < cr) {
+      if (any || (lf > 0 && p[lf - 1] == kCr)) starts.push_back(lf + 1);
+      lf = next(kLf, lf + 1);
+    } else {
+      if (cr + 1 == size || p[cr + 1] != kLf) starts.push_back(cr + 1);
+      cr = next(kCr, cr + 1);
+    }
+  }
+}
+
 void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
   const std::less<const char*> before;
   if (!before(bytes.data(), bytes_.begin()) && before(bytes.data(), bytes_.end())) {
@@ -261,31 +297,26 @@ void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
     return;
   }
   const size_t old_end = pos + count;
-  // The lines that change: from the one holding pos to the one holding the
-  // byte after the edit's next (a line break there may form or break up).
-  if (longest_known_) CountLines(LineOf(pos), LineOf(old_end + 1), false);
+  // A line start depends on the byte before it and, for a lone CR, on the
+  // byte at it: the starts from pos (a CR before pos may have lost or found
+  // its LF) up to one byte past the edit are found again, the rest move.
+  // The lines that change run from the one holding the byte before pos to
+  // the one holding the byte after the edit's next.
+  const size_t from = std::max<size_t>(pos, 1);
+  if (longest_known_) CountLines(LineOf(from - 1), LineOf(old_end + 1), false);
   bytes_.Replace(pos, count, bytes.data(), bytes.size());
 
-  // Line starts after pos depend on the bytes before them: those up to two
-  // bytes past the edit are found again, the rest move.
-  const auto first = std::upper_bound(starts_.begin(), starts_.end(), pos);
+  const auto first = std::lower_bound(starts_.begin(), starts_.end(), from);
   const auto last = std::upper_bound(first, starts_.end(), old_end + 1);
   for (auto it = last; it != starts_.end(); ++it) *it = *it - count + bytes.size();
   std::vector<size_t> found;
-  const size_t scan_end = std::min(pos + bytes.size() + 1, bytes_.size());
-  for (size_t q = std::max<size_t>(pos, 1); q < scan_end;) {
-    const void* lf = std::memchr(bytes_.data() + q, kLf, scan_end - q);
-    if (lf == nullptr) break;
-    q = static_cast<size_t>(static_cast<const char*>(lf) - bytes_.data());
-    if (bytes_[q - 1] == kCr) found.push_back(q + 1);
-    ++q;
-  }
+  if (!bytes_.empty()) FindLineStarts(from - 1, std::min(pos + bytes.size(), bytes_.size() - 1), found);
   starts_.Replace(static_cast<size_t>(first - starts_.begin()), static_cast<size_t>(last - first), found.data(),
                   found.size());
   ++revision_;
 
   if (longest_known_) {
-    CountLines(LineOf(pos), LineOf(pos + bytes.size() + 1), true);
+    CountLines(LineOf(from - 1), LineOf(pos + bytes.size() + 1), true);
     longest_known_ = longest_lines_ != 0;
   }
 }

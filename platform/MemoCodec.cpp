@@ -1,4 +1,4 @@
-#include "designer/MemoCodec.h"
+#include "platform/MemoCodec.h"
 
 #include <iconv.h>
 
@@ -87,13 +87,14 @@ const MemoCodec::Tables& TablesOf(MemoCodec::Charset charset) {
 
 }  // namespace
 
-MemoCodec::MemoCodec(Charset charset) : charset_(charset), tables_(&TablesOf(charset)) {}
+MemoCodec::MemoCodec(Charset charset, LineEnds ends) : charset_(charset), ends_(ends), tables_(&TablesOf(charset)) {}
 
 MemoCodec::Step MemoCodec::DecodeStep(std::string_view bytes, size_t pos) const {
   const auto b = static_cast<unsigned char>(bytes[pos]);
   const bool has_next = pos + 1 < bytes.size();
   const auto next = has_next ? static_cast<unsigned char>(bytes[pos + 1]) : 0;
   if (b == kCr && has_next && next == kLf) return {u'\n', 2};
+  if (ends_ == LineEnds::kAny && (b == kCr || b == kLf)) return {u'\n', 1};
   if (b < 0x20) return {b == kTab ? u'\t' : static_cast<char16_t>(kControlPictures + b), 1};
   if (b == kDel) return {kDeletePicture, 1};
   if (b < 0x80) return {static_cast<char16_t>(b), 1};
@@ -126,13 +127,13 @@ size_t MemoCodec::CharIndexOfByte(std::string_view bytes, size_t offset) const {
   return index;
 }
 
-std::string MemoCodec::Encode(std::u16string_view text) const {
+std::string MemoCodec::Encode(std::u16string_view text, std::string_view line_break) const {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t ch = text[i];
     if (ch == u'\n' || ch == kLineSeparator || ch == kParagraphSeparator) {
-      bytes += "\r\n";
+      bytes += line_break;
     } else if (ch < 0x80) {
       bytes += static_cast<char>(ch);
     } else if (ch >= kControlPictures && ch < kControlPictures + 0x20) {

@@ -6,8 +6,8 @@
 // and touches as much fresh memory again). Pages are given back when the
 // array is cleared or destroyed. Throws std::bad_alloc when the system has
 // no memory to map.
-#ifndef POSBRIDGE_DESIGNER_MAPPEDARRAY_H_
-#define POSBRIDGE_DESIGNER_MAPPEDARRAY_H_
+#ifndef POSBRIDGE_PLATFORM_MAPPEDARRAY_H_
+#define POSBRIDGE_PLATFORM_MAPPEDARRAY_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -82,4 +82,4 @@ class MappedArray {
   size_t capacity_ = 0;
 };
 
-#endif  // POSBRIDGE_DESIGNER_MAPPEDARRAY_H_
+#endif  // POSBRIDGE_PLATFORM_MAPPEDARRAY_H_

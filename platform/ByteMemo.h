@@ -1,43 +1,55 @@
-// ByteMemo is the designer's text area: a multi-line editor whose text is
-// bytes (a MemoText). The bytes are shown through a MemoCodec (Windows-1251,
-// or Big5 for the Taiwan font) and come back unchanged; a line break is
-// CR LF. Lengths and positions given here are in bytes.
+// ByteMemo is a multi-line edit control whose text is bytes (a MemoText):
+// our stand-in for the platform's multi-line edit control, used by the
+// designer's memo and the journal viewer's panes. The bytes are shown
+// through a MemoCodec (Windows-1251, or Big5 for the Taiwan font) and come
+// back unchanged. Lines break at CR LF, or under MemoCodec::LineEnds::kAny
+// also at a lone LF or CR; Enter and the line breaks of pasted text make
+// NewLine() (CR LF unless set). Lengths and positions given here are in
+// bytes.
 //
 // The widget paints only the lines in view, on the fixed-pitch grid of the
 // text's columns, with no word wrap and both scroll bars; it turns keys and
 // mouse actions into MemoText operations. The selection shows also while
 // another control has the focus. Typed and pasted text is encoded to the
-// current character set; Enter types CR LF. Adding lines at the end costs
-// in proportion to the lines added, however long the text is.
-#ifndef POSBRIDGE_DESIGNER_APP_BYTEMEMO_H_
-#define POSBRIDGE_DESIGNER_APP_BYTEMEMO_H_
+// current character set. Adding lines at the end costs in proportion to the
+// lines added, however long the text is. The right button opens the edit
+// control's menu (Undo, Cut, Copy, Paste, Delete, Select All) unless the
+// owner asks for a custom one.
+#ifndef POSBRIDGE_PLATFORM_BYTEMEMO_H_
+#define POSBRIDGE_PLATFORM_BYTEMEMO_H_
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QRawFont>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "designer/MemoCodec.h"
-#include "designer/MemoText.h"
+#include "platform/MemoCodec.h"
+#include "platform/MemoText.h"
+
+class QMenu;
+class QPagedPaintDevice;
 
 class ByteMemo : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit ByteMemo(QWidget* parent = nullptr);
+  explicit ByteMemo(QWidget* parent = nullptr, MemoCodec::LineEnds ends = MemoCodec::LineEnds::kCrLf);
 
   std::string Bytes() const { return std::string(text_.bytes()); }
-  void SetBytes(const std::string& bytes);
+  // Replaces the text; the caret goes to the start, the undo history is
+  // emptied.
+  void SetBytes(std::string_view bytes);
   // Adds bytes at the end and moves the caret after them, scrolling there.
-  void AppendBytes(const std::string& bytes);
+  void AppendBytes(std::string_view bytes);
 
   // The selected bytes (empty when nothing is selected).
   std::string SelBytes() const { return text_.SelBytes(); }
   // Replaces the selection (or inserts at the caret) with bytes; undoable.
-  void ReplaceSelection(const std::string& bytes);
+  void ReplaceSelection(std::string_view bytes);
   // Replaces the whole text with bytes; undoable.
-  void ReplaceAll(const std::string& bytes);
+  void ReplaceAll(std::string_view bytes);
   // Selects length bytes from offset start (a character cut by either end
   // is selected whole).
   void SelectBytes(size_t start, size_t length);
@@ -47,7 +59,14 @@ class ByteMemo : public QAbstractScrollArea {
   void SetCharset(MemoCodec::Charset charset);
   const MemoCodec& codec() const { return text_.codec(); }
 
-  QString Show(const std::string& bytes) const;
+  // The bytes that Enter types and that a line break of pasted or encoded
+  // text becomes.
+  void SetNewLine(std::string_view bytes) { new_line_ = bytes; }
+  const std::string& NewLine() const { return new_line_; }
+
+  // Bytes as the text shows them, and text as bytes (line breaks as
+  // NewLine()).
+  QString Show(std::string_view bytes) const;
   std::string Bytes(const QString& text) const;
 
   const MemoText& text() const { return text_; }
@@ -62,7 +81,21 @@ class ByteMemo : public QAbstractScrollArea {
   bool canPaste() const;
   bool isEmpty() const { return text_.empty(); }
   // While off, edits are not kept for undo (and what was kept is dropped).
-  void setUndoRedoEnabled(bool enabled) { text_.SetUndoEnabled(enabled); }
+  void setUndoRedoEnabled(bool enabled);
+
+  // The edit control's menu for the current state; the caller owns it.
+  QMenu* CreateStandardContextMenu();
+
+  // Prints the whole text in the widget's font, one line after the other,
+  // a line longer than the page continuing on the next row; a page holds
+  // as many rows as fit, and the device starts a new page for the rest.
+  void Print(QPagedPaintDevice* device) const;
+
+ signals:
+  // Whether there is a selection to cut or copy, and an edit to undo: sent
+  // when either changes.
+  void copyAvailable(bool yes);
+  void undoAvailable(bool yes);
 
  public slots:
   void undo();
@@ -89,6 +122,7 @@ class ByteMemo : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   bool focusNextPrevChild(bool next) override;
@@ -105,6 +139,8 @@ class ByteMemo : public QAbstractScrollArea {
   void TextChanged();
   // After the caret or the selection moved.
   void CaretMoved();
+  // Sends copyAvailable and undoAvailable where they changed.
+  void NotifyAvailable();
   void EnsureCaretVisible();
   void UpdateMetrics();
   void UpdateScrollBars();
@@ -119,6 +155,9 @@ class ByteMemo : public QAbstractScrollArea {
   void PaintLine(QPainter& painter, size_t line, int top, size_t first_column, size_t last_column) const;
 
   MemoText text_;
+  std::string new_line_{MemoCodec::kCrLfBytes};
+  bool copy_available_ = false;
+  bool undo_available_ = false;
   qreal cell_ = 8;  // the width of a column
   int line_height_ = 16;
   int ascent_ = 12;
@@ -132,4 +171,4 @@ class ByteMemo : public QAbstractScrollArea {
   QBasicTimer autoscroll_;
 };
 
-#endif  // POSBRIDGE_DESIGNER_APP_BYTEMEMO_H_
+#endif  // POSBRIDGE_PLATFORM_BYTEMEMO_H_
