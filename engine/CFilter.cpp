@@ -195,11 +195,18 @@ bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
   if (m_lineLength >= kLineSize) m_lineLength = 0;
   m_line[m_lineLength] = '\0';
   if (m_lineLength == 0) return true;
+  // Converting the whole text and then trimming it is what conversion and
+  // TrimLine do; the trim leaves the buffer alone, since it is cleared next.
   if (oemToAnsi) OemToCharA(m_line, m_line);
-  TrimLine(false);
-  EmitLine(std::string(m_line, static_cast<size_t>(m_lineLength)));
+  EmitText(TrimmedTextTo(m_lineLength));
   ClearLine();
   return true;
+}
+
+std::string_view CFilter::TrimmedTextTo(int end) const {
+  size_t n = m_lineHasNul ? std::strlen(m_line) : static_cast<size_t>(end);
+  while (n > 0 && m_line[n - 1] == kBlank) --n;
+  return {m_line, n};
 }
 
 bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
@@ -213,10 +220,37 @@ bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
   if (m_lineLength != 0) {
     if (oemToAnsi) OemToCharA(m_line, m_line);
     if (trim) TrimLine(true);
-    EmitLine(LineText());
+    EmitText(LineView());
     ClearLine();
   }
   return true;
+}
+
+unsigned int CFilter::AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
+                                unsigned int count) {
+  if (s_referenceStepping) return i;
+  // Locals: a store into m_line may alias the members, which would then be
+  // reloaded after every byte.
+  char* const line = m_line;
+  int length = m_lineLength;
+  int high = m_lineHigh;
+  for (; i < count; ++i) {
+    const unsigned char c = data[i];
+    const RunBytes::Action action = run.Of(c);
+    if (action != RunBytes::kAppend) {
+      if (action == RunBytes::kDrop) continue;
+      break;
+    }
+    if (length >= kLineSize) {
+      length = 0;
+      high = kLineSize;
+    }
+    line[length++] = static_cast<char>(c);
+  }
+  m_lineLength = length;
+  m_lineHigh = high > length ? high : length;
+  if (run.Of(0) == RunBytes::kAppend) m_lineHasNul = true;
+  return i;
 }
 
 void CFilter::TrimLine(bool both) {
@@ -233,14 +267,19 @@ void CFilter::TrimLine(bool both) {
   // beyond the old text (a wrapped line) stay as they were.
   std::memset(m_line + kept, 0, length - kept);
   m_lineLength = static_cast<int>(kept);
+  m_lineHasNul = false;
 }
 
-void CFilter::EmitLine(std::string line) {
-  const std::string::size_type last = line.find_last_not_of(kBlank);
-  if (last != std::string::npos) line.erase(last + 1);
-  if (line.empty()) return;
-  if (m_dosToWindows) OemToCharBuffA(line.data(), line.data(), line.size());
-  OutputLine(line);
+void CFilter::EmitLine(std::string line) { EmitText(line); }
+
+void CFilter::EmitText(std::string_view text) {
+  // Trailing blanks go unless the line is nothing but blanks.
+  const std::string_view::size_type last = text.find_last_not_of(kBlank);
+  if (last != std::string_view::npos) text.remove_suffix(text.size() - last - 1);
+  if (text.empty()) return;
+  m_emitted.assign(text.data(), text.size());
+  if (m_dosToWindows) OemToCharBuffA(m_emitted.data(), m_emitted.data(), m_emitted.size());
+  OutputLine(m_emitted);
 }
 
 void CFilter::ClearLine() {
@@ -248,6 +287,7 @@ void CFilter::ClearLine() {
   std::memset(m_line, 0, static_cast<size_t>(m_lineHigh));
   m_lineHigh = 0;
   m_lineLength = 0;
+  m_lineHasNul = false;
 }
 
 bool CFilter::LineBufferConsistent() const {
@@ -255,7 +295,8 @@ bool CFilter::LineBufferConsistent() const {
   if (m_lineLength < 0 || m_lineLength > kLineSize) return false;
   static constexpr char kNuls[kLineSize + 1] = {};
   const size_t rest = static_cast<size_t>(kLineSize + 1 - m_lineHigh);
-  return std::memcmp(m_line + m_lineHigh, kNuls, rest) == 0;
+  if (std::memcmp(m_line + m_lineHigh, kNuls, rest) != 0) return false;
+  return m_lineHasNul || std::memchr(m_line, 0, static_cast<size_t>(m_lineLength)) == nullptr;
 }
 
 bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {
@@ -265,9 +306,15 @@ bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {
 }
 
 void CFilter::FeedPlain(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], false);
+  for (unsigned int i = 0; i < count; ++i) {
+    i = AppendRun(kAddCharRun, data, i, count);
+    if (i < count) AddChar(data[i], false);
+  }
 }
 
 void CFilter::FeedOemToAnsi(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], true);
+  for (unsigned int i = 0; i < count; ++i) {
+    i = AppendRun(kAddCharRun, data, i, count);
+    if (i < count) AddChar(data[i], true);
+  }
 }

@@ -20,12 +20,16 @@
 #define POSBRIDGE_ENGINE_CFILTER_H_
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/ByteSet.h"
 #include "engine/CPatStr.h"
+#include "engine/RunBytes.h"
 #include "fiscal/ReceiptState.h"
 
 // A register model number; values outside 0..45 are handled as 0.
@@ -75,6 +79,10 @@ class CFilter {
     }
     return AddSpecialChar(c, oemToAnsi);
   }
+  // The bytes AddChar stores as text: all but NUL, BEL, LF and CR.
+  static constexpr ByteSet kAddCharText = ByteSet::AllBut({0x00, 0x07, 0x0A, 0x0D});
+  // A run of AddChar: text appended, NUL dropped, BEL, LF and CR left.
+  static constexpr RunBytes kAddCharRun{kAddCharText, {0x00}};
   // Stores c; the terminator ends the line. True when c was the terminator.
   bool AddCharUntil(unsigned char c, unsigned char terminator, bool oemToAnsi,
                     bool trim);
@@ -82,6 +90,9 @@ class CFilter {
   void TrimLine(bool both);
   // Trims, converts when m_dosToWindows, and outputs a non-empty line.
   void EmitLine(std::string line);
+  // EmitLine without a string of the caller's: the line is copied into a
+  // buffer the object keeps (m_emitted) and lent to OutputLine from there.
+  void EmitText(std::string_view text);
   // Empties the line: length 0, every byte NUL.
   void ClearLine();
   // Steps matcher with c; on a match cuts the pattern's length off the line.
@@ -95,13 +106,52 @@ class CFilter {
     if (m_lineLength >= kLineSize) m_lineLength = 0;
     m_line[m_lineLength] = static_cast<char>(c);
     if (m_lineLength >= m_lineHigh) m_lineHigh = m_lineLength + 1;
+    if (c == 0) m_lineHasNul = true;
   }
 
-  // True when no text byte lies at or beyond the clearing mark.
+  // The text of a line whose end the caller has marked with a NUL at `end`
+  // (at most m_lineLength): the bytes before the first NUL, without the
+  // trailing blanks. The length is known without a search unless a NUL was
+  // stored in the line.
+  std::string_view TrimmedTextTo(int end) const;
+
+  // True when no text byte lies at or beyond the clearing mark, and no NUL
+  // before m_lineLength unless m_lineHasNul says there may be one.
   bool LineBufferConsistent() const;
 
   // The text of the line: the bytes before its first NUL.
   std::string LineText() const;
+  std::string_view LineView() const { return {m_line, std::strlen(m_line)}; }
+
+  // ---- Runs: the common bytes of a feed, many at a time ----
+  //
+  // A feed hands the bytes that, in its current state, only extend the line
+  // (or are only dropped) to these loops, which keep the line's length in a
+  // register; any other byte goes through the feed's own per-byte steps.
+  // Each returns the index of the first byte it did not take. With
+  // reference stepping on (tests), they take nothing, so every byte goes
+  // through the per-byte steps.
+
+  // Takes the bytes from data[i] on while `run` appends or drops them;
+  // appending is what AppendByte does one byte at a time.
+  unsigned int AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
+                         unsigned int count);
+  // Passes over the bytes from data[i] on while `skipped` holds them.
+  static unsigned int SkipRun(const ByteSet& skipped, const unsigned char* data, unsigned int i,
+                              unsigned int count) {
+    if (s_referenceStepping) return i;
+    while (i < count && skipped.Has(data[i])) ++i;
+    return i;
+  }
+
+ public:
+  // For tests: when on, no feed takes a shortcut over its common bytes
+  // (runs, skipped matcher steps); every byte goes through the per-byte
+  // steps, so the output can be compared with the fast paths'.
+  static void UseReferenceStepping(bool on) { s_referenceStepping = on; }
+  static bool ReferenceStepping() { return s_referenceStepping; }
+
+ protected:
 
   // ---- Feeds ----
   using Feed = void (CFilter::*)(const unsigned char* data, unsigned int count);
@@ -178,6 +228,10 @@ class CFilter {
   int m_lineLength = 0;
   // Bytes from here to the end of m_line are all NUL (kept by StoreByte).
   int m_lineHigh = 0;
+  // False when no byte before m_lineLength is NUL, so the text of a line
+  // ended at m_lineLength is m_lineLength bytes long. Set by StoreByte (and
+  // runs) on a stored NUL; cleared by ClearLine and TrimLine.
+  bool m_lineHasNul = false;
 
   // PosType 8 feed members.
   bool m_pt8SkipToEol = false;  // drop up to the LF
@@ -356,7 +410,7 @@ class CFilter {
   // instead of going through AddChar (PosTypes 29..31, 33, 34, 37, 39..44).
 
   // Decides on a finished, trimmed text whether the feed outputs it.
-  using LineTest = bool (*)(CFilter& filter, const std::string& text);
+  using LineTest = bool (*)(CFilter& filter, std::string_view text);
 
   // Ends the line: a NUL at `end`, the text converted from OEM to ANSI in
   // place when `oemToAnsi`, trailing blanks trimmed; the text is output when
@@ -443,7 +497,12 @@ class CFilter {
   CPatStr m_pt11Marker;
   int m_pt11Armed = 0;  // 1 from the marker to the next line end
 
+  // The line as last lent to OutputLine by EmitText; its room is reused.
+  std::string m_emitted;
+
  private:
+  static inline bool s_referenceStepping = false;
+
   // The bytes AddChar does not simply store: NUL, BEL, LF, CR.
   static constexpr unsigned char kLastSpecial = 0x0D;
   static constexpr bool IsSpecial(unsigned char c) {

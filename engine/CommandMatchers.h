@@ -11,24 +11,11 @@
 #define POSBRIDGE_ENGINE_COMMANDMATCHERS_H_
 
 #include <algorithm>
-#include <array>
-#include <initializer_list>
 #include <span>
 
+#include "engine/ByteSet.h"
 #include "engine/CFilter.h"
 #include "engine/CPatStr.h"
-
-// A set of byte values, built at compile time.
-class ByteSet {
- public:
-  constexpr ByteSet(std::initializer_list<unsigned char> bytes) : has_{} {
-    for (unsigned char c : bytes) has_[c] = true;
-  }
-  constexpr bool Has(unsigned char c) const { return has_[c]; }
-
- private:
-  std::array<bool, 256> has_;
-};
 
 class CommandMatchers {
  public:

@@ -31,11 +31,11 @@ constexpr unsigned char kPt39Unprinted = 0x80;
 
 // PosTypes 30 and 31 print one-byte lines and lines beginning with '.' only
 // as filler.
-bool KeepUnlessFiller(CFilter&, const std::string& text) {
+bool KeepUnlessFiller(CFilter&, std::string_view text) {
   return text.size() > 1 && text[0] != '.';
 }
 
-bool KeepPt39(CFilter&, const std::string& text) {
+bool KeepPt39(CFilter&, std::string_view text) {
   return !text.empty() && text.front() != 'R' &&
          static_cast<unsigned char>(text.back()) != kPt39Unprinted;
 }

@@ -4,6 +4,7 @@
 // own: the pending text stays in the line between calls.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/CFilter.h"
 #include "engine/ControlBytes.h"
@@ -24,7 +25,7 @@ constexpr unsigned char kPt43Blanked = 0xD5;
 
 constexpr int kPt44Width = 80;
 
-bool KeepUnlessStatus(CFilter&, const std::string& text) {
+bool KeepUnlessStatus(CFilter&, std::string_view text) {
   return !text.empty() && text.size() != kPt42StatusLength;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "engine/CFilter.h"
 #include "engine/ControlBytes.h"
@@ -42,11 +43,11 @@ constexpr unsigned char kPt45Opening = 'P';
 void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
   // Decides on a finished line and tracks the section: the lines that open
   // and close it are not output either.
-  constexpr LineTest outsideSection = [](CFilter& f, const std::string& text) {
-    if (text.find(kPt33SectionOpen) != std::string::npos) f.m_pt33InSection = true;
+  constexpr LineTest outsideSection = [](CFilter& f, std::string_view text) {
+    if (text.find(kPt33SectionOpen) != std::string_view::npos) f.m_pt33InSection = true;
     const bool keep = !f.m_pt33InSection && !text.empty() && text != Pt33TopFrame() &&
                       text != Pt33BottomFrame();
-    if (text.find(kPt33SectionClose) != std::string::npos) f.m_pt33InSection = false;
+    if (text.find(kPt33SectionClose) != std::string_view::npos) f.m_pt33InSection = false;
     return keep;
   };
   for (unsigned int i = 0; i < count; ++i) {
