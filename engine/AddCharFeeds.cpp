@@ -11,29 +11,51 @@ using ctl::IsLineEnd;
 
 // The PosType 5 matchers start with ESC, or '@' for "@SWEMQ".
 constexpr ByteSet kPt5CommandStarts = {ctl::kEsc, '@'};
+// PosType 5 runs: text that starts no command, NUL dropped; and while
+// skipping to the line end, everything up to it dropped.
+constexpr RunBytes kPt5Text{CFilter::kAddCharText.Without(kPt5CommandStarts).Without({ctl::kCan}),
+                            {ctl::kNul}};
+constexpr ByteSet kPt5Skipped = ByteSet::AllBut({ctl::kCr, ctl::kLf});
+
+// PosType 7 run while the previous byte was not ESC: text but ESC and SOH,
+// NUL dropped.
+constexpr RunBytes kPt7Text{CFilter::kAddCharText.Without({ctl::kEsc, ctl::kSoh}), {ctl::kNul}};
 
 // PosType 13: each of the first four ':' of a record discards what came
 // before it.
 constexpr unsigned char kPt13Colon = ':';
 constexpr int kPt13MaxColons = 4;
+// PosType 13 runs: AddCharUntil stores everything but the NUL terminator;
+// ':' goes byte by byte while it still counts.
+constexpr RunBytes kPt13Text{ByteSet::AllBut({ctl::kNul, kPt13Colon}), {}};
+constexpr RunBytes kPt13AfterColons{ByteSet::AllBut({ctl::kNul}), {}};
 
 // The bytes PosType 20 drops before they reach the line.
-bool IsPt20Dropped(unsigned char c) {
-  return c == ctl::kNul || c == ctl::kSoh || c == ctl::kDle || c == ctl::kDc1 ||
-         c == ctl::kGs || c == '!';
-}
+constexpr ByteSet kPt20Dropped = {ctl::kNul, ctl::kSoh, ctl::kDle, ctl::kDc1, ctl::kGs, '!'};
+// PosType 20 run while the last appended byte was not ESC.
+constexpr RunBytes kPt20Text{CFilter::kAddCharText.Without(kPt20Dropped).Without({ctl::kEsc}),
+                             kPt20Dropped};
 
 }  // namespace
+
+MatcherGroup CFilter::Pt5Cuts() {
+  return MatcherGroup({&m_pt5EscV, &m_pt5EscI, &m_pt5EscBang, &m_pt5EscPct1, &m_pt5EscDollar,
+                       &m_pt5EscStar, &m_pt5Swemq},
+                      kPt5CommandStarts);
+}
 
 // PosType 5 drops from CAN to the line end and cuts seven printer commands;
 // lines are converted from OEM to ANSI.
 void CFilter::FeedPosType5(const unsigned char* data, unsigned int count) {
-  static constexpr CommandMatchers::Matcher kCuts[] = {
-      &CFilter::m_pt5EscV,      &CFilter::m_pt5EscI,      &CFilter::m_pt5EscBang,
-      &CFilter::m_pt5EscPct1,   &CFilter::m_pt5EscDollar, &CFilter::m_pt5EscStar,
-      &CFilter::m_pt5Swemq};
-  CommandMatchers cuts(*this, kCuts, kPt5CommandStarts);
+  const MatcherGroup group = Pt5Cuts();
+  CommandMatchers cuts(group);
   for (unsigned int i = 0; i < count; ++i) {
+    if (m_pt5SkipToEol) {
+      i = SkipRun(kPt5Skipped, data, i, count);
+    } else if (cuts.AtRest()) {
+      i = AppendRun(kPt5Text, data, i, count);
+    }
+    if (i == count) break;
     const unsigned char c = data[i];
     if (c == ctl::kNul) continue;
     if (c == ctl::kCan) m_pt5SkipToEol = true;
@@ -48,6 +70,12 @@ void CFilter::FeedPosType5(const unsigned char* data, unsigned int count) {
 // converted from OEM to ANSI.
 void CFilter::FeedPosType7(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    if (m_pt7Previous != ctl::kEsc) {
+      const unsigned int start = i;
+      i = AppendRun(kPt7Text, data, i, count);
+      if (i != start) m_pt7Previous = data[i - 1];
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c != ctl::kNul && c != ctl::kEsc && c != ctl::kSoh && m_pt7Previous != ctl::kEsc) {
       AddChar(c, true);
@@ -60,6 +88,9 @@ void CFilter::FeedPosType7(const unsigned char* data, unsigned int count) {
 // last of fewer) is the line, converted from OEM to ANSI.
 void CFilter::FeedPosType13(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    i = AppendRun(m_pt13ColonCount < kPt13MaxColons ? kPt13Text : kPt13AfterColons, data, i,
+                  count);
+    if (i == count) break;
     const unsigned char c = data[i];
     if (c == kPt13Colon && m_pt13ColonCount < kPt13MaxColons) {
       ++m_pt13ColonCount;
@@ -74,8 +105,20 @@ void CFilter::FeedPosType13(const unsigned char* data, unsigned int count) {
 // line, so printer commands and the text before them on their line go.
 void CFilter::FeedPosType20(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    if (m_pt20Previous != ctl::kEsc) {
+      const unsigned int start = i;
+      i = AppendRun(kPt20Text, data, i, count);
+      // The last byte the run appended is the one to remember.
+      for (unsigned int j = i; j > start; --j) {
+        if (!kPt20Dropped.Has(data[j - 1])) {
+          m_pt20Previous = data[j - 1];
+          break;
+        }
+      }
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
-    if (IsPt20Dropped(c)) continue;
+    if (kPt20Dropped.Has(c)) continue;
     if (AddChar(c, false)) continue;
     if (m_pt20Previous == ctl::kEsc) ClearLine();
     m_pt20Previous = c;

@@ -21,6 +21,9 @@ constexpr char kTotalBlockHead[] =
     "     <total>";
 constexpr char kTotalBlockTail[] = "</total>\r\n</TransactionBlock>";
 
+// PosType 28 runs append everything but the two bytes that act.
+constexpr RunBytes kTotalText{ByteSet::AllBut({kTotalEnd, kTotalClear}), {}};
+
 // PosType 36: a frame runs from STX to the second byte after ETX.
 constexpr size_t kChecksumLength = 2;
 // Pending bytes beyond this are dropped before the next call's bytes.
@@ -30,6 +33,8 @@ constexpr size_t kMaxPendingFrameBytes = 10000;
 
 void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    i = AppendRun(kTotalText, data, i, count);
+    if (i == count) break;
     const unsigned char c = data[i];
     if (c == kTotalClear) {
       ClearLine();

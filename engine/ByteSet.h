@@ -19,6 +19,13 @@ class ByteSet {
     return set;
   }
 
+  // This set and the byte c.
+  constexpr ByteSet With(unsigned char c) const {
+    ByteSet set = *this;
+    set.has_[c] = true;
+    return set;
+  }
+
   // The bytes of this set that are not in `other`.
   constexpr ByteSet Without(const ByteSet& other) const {
     ByteSet set = *this;

@@ -1,6 +1,8 @@
 #include "engine/CFilter.h"
 
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "engine/ControlBytes.h"
 #include "engine/EventNameTable.h"
@@ -115,15 +117,13 @@ void CFilter::Init() {
   m_pt21EscT.SetHex("0x1B|0x74|0x13");
   m_pt21Collecting = 0;
   m_pt24Collecting = true;
-  InitLiteral(m_pt25Code1, "20600001039");
-  InitLiteral(m_pt25Code2, "20600001037");
-  InitLiteral(m_pt25Code3, "20600003040");
-  InitLiteral(m_pt25Code4, "20600001011");
-  InitLiteral(m_pt25Code5, "20600001038");
-  InitLiteral(m_pt25Code6, "20600002005");
-  InitLiteral(m_pt25Code7, "20600002037");
-  InitLiteral(m_pt25Code8, "20600001040");
-  InitLiteral(m_pt25Code9, "2060000303800825");
+  static constexpr std::string_view kPt25CodeTexts[] = {
+      "20600001039", "20600001037", "20600003040", "20600001011",     "20600001038",
+      "20600002005", "20600002037", "20600001040", "2060000303800825"};
+  static_assert(std::size(kPt25CodeTexts) == kPt25CodeCount);
+  for (size_t i = 0; i < kPt25CodeCount; ++i) {
+    m_pt25Codes[i].Init(kPt25CodeTexts[i].data(), static_cast<int>(kPt25CodeTexts[i].size()));
+  }
   m_etxArmed = false;
   InitLiteral(m_pt26Code21, "21");
   InitLiteral(m_pt26Code30, "30");
@@ -204,7 +204,7 @@ bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
 }
 
 std::string_view CFilter::TrimmedTextTo(int end) const {
-  size_t n = m_lineHasNul ? std::strlen(m_line) : static_cast<size_t>(end);
+  size_t n = TextTo(end).size();
   while (n > 0 && m_line[n - 1] == kBlank) --n;
   return {m_line, n};
 }
@@ -224,33 +224,6 @@ bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
     ClearLine();
   }
   return true;
-}
-
-unsigned int CFilter::AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
-                                unsigned int count) {
-  if (s_referenceStepping) return i;
-  // Locals: a store into m_line may alias the members, which would then be
-  // reloaded after every byte.
-  char* const line = m_line;
-  int length = m_lineLength;
-  int high = m_lineHigh;
-  for (; i < count; ++i) {
-    const unsigned char c = data[i];
-    const RunBytes::Action action = run.Of(c);
-    if (action != RunBytes::kAppend) {
-      if (action == RunBytes::kDrop) continue;
-      break;
-    }
-    if (length >= kLineSize) {
-      length = 0;
-      high = kLineSize;
-    }
-    line[length++] = static_cast<char>(c);
-  }
-  m_lineLength = length;
-  m_lineHigh = high > length ? high : length;
-  if (run.Of(0) == RunBytes::kAppend) m_lineHasNul = true;
-  return i;
 }
 
 void CFilter::TrimLine(bool both) {
@@ -273,11 +246,21 @@ void CFilter::TrimLine(bool both) {
 void CFilter::EmitLine(std::string line) { EmitText(line); }
 
 void CFilter::EmitText(std::string_view text) {
+  m_emitted.assign(text);
+  OutputEmitted();
+}
+
+void CFilter::EmitPieces(std::initializer_list<std::string_view> pieces) {
+  m_emitted.clear();
+  for (std::string_view piece : pieces) m_emitted.append(piece);
+  OutputEmitted();
+}
+
+void CFilter::OutputEmitted() {
   // Trailing blanks go unless the line is nothing but blanks.
-  const std::string_view::size_type last = text.find_last_not_of(kBlank);
-  if (last != std::string_view::npos) text.remove_suffix(text.size() - last - 1);
-  if (text.empty()) return;
-  m_emitted.assign(text.data(), text.size());
+  const std::string::size_type last = m_emitted.find_last_not_of(kBlank);
+  if (last != std::string::npos) m_emitted.resize(last + 1);
+  if (m_emitted.empty()) return;
   if (m_dosToWindows) OemToCharBuffA(m_emitted.data(), m_emitted.data(), m_emitted.size());
   OutputLine(m_emitted);
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 
 #include "engine/ByteSet.h"
 #include "engine/CPatStr.h"
+#include "engine/MatcherGroup.h"
 #include "engine/RunBytes.h"
 #include "fiscal/ReceiptState.h"
 
@@ -41,6 +43,8 @@ class CFilter {
   static constexpr int kLineSize = 5120;
   // Number of register models in the model table.
   static constexpr int kPosTypeCount = 46;
+  // The bytes AddChar stores as text: all but NUL, BEL, LF and CR.
+  static constexpr ByteSet kAddCharText = ByteSet::AllBut({0x00, 0x07, 0x0A, 0x0D});
 
   CFilter();
 
@@ -79,8 +83,6 @@ class CFilter {
     }
     return AddSpecialChar(c, oemToAnsi);
   }
-  // The bytes AddChar stores as text: all but NUL, BEL, LF and CR.
-  static constexpr ByteSet kAddCharText = ByteSet::AllBut({0x00, 0x07, 0x0A, 0x0D});
   // A run of AddChar: text appended, NUL dropped, BEL, LF and CR left.
   static constexpr RunBytes kAddCharRun{kAddCharText, {0x00}};
   // Stores c; the terminator ends the line. True when c was the terminator.
@@ -93,6 +95,8 @@ class CFilter {
   // EmitLine without a string of the caller's: the line is copied into a
   // buffer the object keeps (m_emitted) and lent to OutputLine from there.
   void EmitText(std::string_view text);
+  // EmitText of the pieces joined.
+  void EmitPieces(std::initializer_list<std::string_view> pieces);
   // Empties the line: length 0, every byte NUL.
   void ClearLine();
   // Steps matcher with c; on a match cuts the pattern's length off the line.
@@ -114,6 +118,10 @@ class CFilter {
   // trailing blanks. The length is known without a search unless a NUL was
   // stored in the line.
   std::string_view TrimmedTextTo(int end) const;
+  // The same text with its trailing blanks.
+  std::string_view TextTo(int end) const {
+    return {m_line, m_lineHasNul ? std::strlen(m_line) : static_cast<size_t>(end)};
+  }
 
   // True when no text byte lies at or beyond the clearing mark, and no NUL
   // before m_lineLength unless m_lineHasNul says there may be one.
@@ -132,10 +140,38 @@ class CFilter {
   // reference stepping on (tests), they take nothing, so every byte goes
   // through the per-byte steps.
 
-  // Takes the bytes from data[i] on while `run` appends or drops them;
-  // appending is what AppendByte does one byte at a time.
+  // Takes the bytes from data[i] on while `run` appends or drops them, and
+  // stops before appending when the line is `stopAt` bytes long. Appending
+  // stores map(c) as AppendByte stores c; a map never gives NUL for another
+  // byte.
+  struct AsIs {
+    unsigned char operator()(unsigned char c) const { return c; }
+  };
+  template <class Map = AsIs>
   unsigned int AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
-                         unsigned int count);
+                         unsigned int count, int stopAt = kLineSize + 1, Map map = {}) {
+    if (s_referenceStepping) return i;
+    // Locals: a store into m_line may alias the members, which would then
+    // be reloaded after every byte.
+    char* const line = m_line;
+    int length = m_lineLength;
+    int high = m_lineHigh;
+    for (; i < count; ++i) {
+      const unsigned char c = data[i];
+      const RunBytes::Action action = run.Of(c);
+      if (action == RunBytes::kDrop) continue;
+      if (action == RunBytes::kStop || length == stopAt) break;
+      if (length >= kLineSize) {
+        length = 0;
+        high = kLineSize;
+      }
+      line[length++] = static_cast<char>(map(c));
+    }
+    m_lineLength = length;
+    m_lineHigh = high > length ? high : length;
+    if (run.Of(0) == RunBytes::kAppend) m_lineHasNul = true;
+    return i;
+  }
   // Passes over the bytes from data[i] on while `skipped` holds them.
   static unsigned int SkipRun(const ByteSet& skipped, const unsigned char* data, unsigned int i,
                               unsigned int count) {
@@ -205,9 +241,9 @@ class CFilter {
   void FeedPosType45(const unsigned char* data, unsigned int count);
 
   // Splits `record` at every `separator` into `fields` (emptied first); each
-  // field's bytes 0x94 become '"'. Uses m_field as its accumulator.
-  void SplitFields(const std::string& record, char separator,
-                   std::vector<std::string>& fields);
+  // field's bytes 0x94 become '"'. Uses m_field as its accumulator; the
+  // strings of `fields` are reused.
+  void SplitFields(std::string_view record, char separator, std::vector<std::string>& fields);
   // Outputs the lines of one Cash event-log record, the text of m_line.
   void OutputCashRecord(std::vector<std::string>& fields);
 
@@ -221,6 +257,39 @@ class CFilter {
   // Decodes one fiscal-register frame (STX through the two characters after
   // ETX) into TransactionBlock text; keeps the receipt state in m_receipt.
   std::string DecodeFiskPacket(const char* packet, int length);
+
+  // ---- Matcher groups (engine/MatcherGroup.h) ----
+  //
+  // The matchers of each feed that passes over bytes which cannot start
+  // any of them, in the order the feed steps them, with their start bytes.
+  // A feed makes its groups at every call; each is defined beside the feed.
+  MatcherGroup Pt2Matchers();
+  MatcherGroup Pt3Matchers();
+  MatcherGroup Pt5Cuts();
+  MatcherGroup Pt6Matchers();
+  MatcherGroup Pt8Matchers();
+  MatcherGroup Pt11Matchers();
+  MatcherGroup Pt12Matchers();
+  MatcherGroup Pt14Cuts();
+  MatcherGroup Pt15Clearing();
+  MatcherGroup Pt16Cuts();
+  MatcherGroup Pt18Clearing();
+  MatcherGroup Pt19Clearing();
+  MatcherGroup Pt19Cuts();
+  MatcherGroup Pt21Matchers();
+  MatcherGroup Pt22Cuts();
+  MatcherGroup Pt25Codes();
+  MatcherGroup Pt26Codes();
+  MatcherGroup Pt27Switches();
+  MatcherGroup Pt29Cuts();
+  MatcherGroup Pt30Cuts();
+  MatcherGroup Pt32Cuts();
+  MatcherGroup Pt33Matchers();
+  MatcherGroup Pt34Matchers();
+  MatcherGroup Pt35Matchers();
+  MatcherGroup Pt39Matchers();
+  MatcherGroup Pt40Matchers();
+  MatcherGroup Pt41Matchers();
 
   // ---- Members, in the order the engine lays them out ----
 
@@ -320,8 +389,9 @@ class CFilter {
   // share; each passes the rules in which it differs
   // (engine/EscapeFilteredFeeds.cpp).
   struct EscapeFilterRules;
-  void FeedEscapeFiltered(const EscapeFilterRules& rules,
-                          const unsigned char* data, unsigned int count);
+  void FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGroup& clearing,
+                          const MatcherGroup& cuts, const unsigned char* data,
+                          unsigned int count);
 
   // PosType 15 feed members.
   CPatStr m_pt15EscBang;
@@ -375,15 +445,8 @@ class CFilter {
 
   // PosType 25 feed members.
   // The code texts that clear the line and arm the ETX end.
-  CPatStr m_pt25Code1;
-  CPatStr m_pt25Code2;
-  CPatStr m_pt25Code3;
-  CPatStr m_pt25Code4;
-  CPatStr m_pt25Code5;
-  CPatStr m_pt25Code6;
-  CPatStr m_pt25Code7;
-  CPatStr m_pt25Code8;
-  CPatStr m_pt25Code9;
+  static constexpr size_t kPt25CodeCount = 9;
+  CPatStr m_pt25Codes[kPt25CodeCount];
 
   // Flag shared by the PosType 25 and 26 feeds.
   bool m_etxArmed = false;
@@ -499,6 +562,8 @@ class CFilter {
 
   // The line as last lent to OutputLine by EmitText; its room is reused.
   std::string m_emitted;
+  // Trims m_emitted as EmitLine trims, converts it and outputs it.
+  void OutputEmitted();
 
  private:
   static inline bool s_referenceStepping = false;

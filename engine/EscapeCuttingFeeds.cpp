@@ -40,37 +40,103 @@ bool KeepPt39(CFilter&, std::string_view text) {
          static_cast<unsigned char>(text.back()) != kPt39Unprinted;
 }
 
-bool IsPt35RasterLine(const char* line) {
-  const std::string_view text(line);
+bool IsPt35RasterLine(std::string_view text) {
   return std::find(std::begin(kPt35RasterLines), std::end(kPt35RasterLines), text) !=
          std::end(kPt35RasterLines);
 }
 
+// The PosType 29 sequences start with ESC, NUL or '!'. While they are at
+// rest, text is appended and SOH and DC1 dropped.
+constexpr ByteSet kPt29Starts = {kEsc, kNul, '!'};
+constexpr ByteSet kPt29Dropped = {kSoh, kDc1};
+constexpr RunBytes kPt29Text{ByteSet::AllBut({kCr, kLf}).Without(kPt29Starts).Without(kPt29Dropped),
+                             kPt29Dropped};
+
+// PosType 30: GS V 0 is cut; NUL and FF are dropped.
+constexpr ByteSet kPt30Starts = {kGs};
+constexpr ByteSet kPt30Dropped = {kNul, kFf};
+constexpr RunBytes kPt30Text{ByteSet::AllBut({kCr, kLf}).Without(kPt30Starts).Without(kPt30Dropped),
+                             kPt30Dropped};
+
+// PosType 31 run while no skip is on: text but ESC, GS, SOH (stored as a
+// blank) and the line ends; NUL dropped.
+constexpr RunBytes kPt31Text{ByteSet::AllBut({kEsc, kGs, kSoh, kCr, kLf, kNul}), {kNul}};
+
+// PosType 32: ESC @ is cut from text that AddChar stores; NUL dropped.
+constexpr ByteSet kPt32Starts = {kEsc};
+constexpr RunBytes kPt32Text{CFilter::kAddCharText.Without(kPt32Starts), {kNul}};
+
+// PosType 35: "00FFFF" starts with '0', the cut sequences with ESC or GS;
+// DLE is dropped. While the matchers are at rest: text is appended (NUL
+// dropped as AddChar drops it); while a line is discarded, everything but
+// the line ends and "00FFFF" again is dropped (the cut sequences are not
+// stepped then).
+constexpr ByteSet kPt35Starts = {'0', kEsc, kGs};
+constexpr RunBytes kPt35Text{CFilter::kAddCharText.Without(kPt35Starts).Without({kDle}),
+                             {kDle, kNul}};
+constexpr ByteSet kPt35Discarding = ByteSet::AllBut({kCr, kLf, '0'});
+
+// PosType 39: the sequences start with ESC, 0x27 or 'A'; NUL is dropped and
+// SOH clears the line.
+constexpr ByteSet kPt39Starts = {kEsc, 0x27, 'A'};
+constexpr RunBytes kPt39Text{ByteSet::AllBut({kNul, kSoh, kCr, kLf}).Without(kPt39Starts), {kNul}};
+
 }  // namespace
 
+MatcherGroup CFilter::Pt29Cuts() {
+  return MatcherGroup({&m_pt29EscBang, &m_pt29EscR, &m_pt29NulEsc, &m_pt29BangBang}, kPt29Starts);
+}
+
+MatcherGroup CFilter::Pt30Cuts() { return MatcherGroup({&m_pt30GsV0}, kPt30Starts); }
+
+MatcherGroup CFilter::Pt32Cuts() { return MatcherGroup({&m_pt32EscAt}, kPt32Starts); }
+
+MatcherGroup CFilter::Pt35Matchers() {
+  CPatStr* const matchers[] = {&m_pt35Matchers[0], &m_pt35Matchers[1], &m_pt35Matchers[2],
+                               &m_pt35Matchers[3], &m_pt35Matchers[4], &m_pt35Matchers[5]};
+  return MatcherGroup(matchers, kPt35Starts);
+}
+
+MatcherGroup CFilter::Pt39Matchers() {
+  CPatStr* const matchers[] = {&m_pt39Matchers[0], &m_pt39Matchers[1], &m_pt39Matchers[2],
+                               &m_pt39Matchers[3], &m_pt39Matchers[4]};
+  return MatcherGroup(matchers, kPt39Starts);
+}
+
 void CFilter::FeedPosType29(const unsigned char* data, unsigned int count) {
+  const MatcherGroup cuts = Pt29Cuts();
   for (unsigned int i = 0; i < count; ++i) {
-    const unsigned char c = data[i];
-    if (c == kSoh || c == kDc1) continue;
-    if (!StoreUntilEol(c, true, nullptr)) continue;
-    // Every matcher sees c, whatever the others did. StripMatch's steps,
-    // written out so that they inline into this per-byte loop.
-    for (CPatStr* m : {&m_pt29EscBang, &m_pt29EscR, &m_pt29NulEsc, &m_pt29BangBang}) {
-      if (m->Step(c)) CutLineEnd(m->Length());
+    if (cuts.AtRest()) {
+      i = AppendRun(kPt29Text, data, i, count);
+      if (i == count) break;
     }
+    const unsigned char c = data[i];
+    if (kPt29Dropped.Has(c)) continue;
+    if (!StoreUntilEol(c, true, nullptr)) continue;
+    // Every matcher sees c, whatever the others did.
+    for (CPatStr* m : cuts.matchers()) StripMatch(*m, c);
   }
 }
 
 void CFilter::FeedPosType30(const unsigned char* data, unsigned int count) {
+  const MatcherGroup cuts = Pt30Cuts();
   for (unsigned int i = 0; i < count; ++i) {
+    if (cuts.AtRest()) {
+      i = AppendRun(kPt30Text, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
-    if (c == kNul || c == kFf) continue;
+    if (kPt30Dropped.Has(c)) continue;
     if (StoreUntilEol(c, true, KeepUnlessFiller)) StripMatch(m_pt30GsV0, c);
   }
 }
 
 void CFilter::FeedPosType31(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    if (!m_pt31EscSkip && !m_pt31GsSkip) {
+      i = AppendRun(kPt31Text, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c == kEsc || c == kGs) {
       (c == kEsc ? m_pt31EscSkip : m_pt31GsSkip) = true;
@@ -92,7 +158,12 @@ void CFilter::FeedPosType31(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType32(const unsigned char* data, unsigned int count) {
+  const MatcherGroup cuts = Pt32Cuts();
   for (unsigned int i = 0; i < count; ++i) {
+    if (cuts.AtRest()) {
+      i = AppendRun(kPt32Text, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c == kNul) continue;
     if (!AddChar(c, true)) StripMatch(m_pt32EscAt, c);
@@ -100,8 +171,14 @@ void CFilter::FeedPosType32(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType35(const unsigned char* data, unsigned int count) {
+  const MatcherGroup matchers = Pt35Matchers();
   CPatStr& discardMark = m_pt35Matchers[0];
   for (unsigned int i = 0; i < count; ++i) {
+    if (matchers.AtRest()) {
+      i = m_pt35Skip ? SkipRun(kPt35Discarding, data, i, count)
+                     : AppendRun(kPt35Text, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c == kDle) continue;
     if (discardMark.Step(c)) {
@@ -109,29 +186,30 @@ void CFilter::FeedPosType35(const unsigned char* data, unsigned int count) {
       continue;
     }
     // The raster test sees the untrimmed text.
-    if (IsLineEnd(c) && (m_pt35Skip || IsPt35RasterLine(m_line))) {
+    if (IsLineEnd(c) && (m_pt35Skip || IsPt35RasterLine(LineView()))) {
       ClearLine();
       m_pt35Skip = false;
       continue;
     }
     if (m_pt35Skip) continue;
     if (AddChar(c, false)) continue;
-    // StripMatch with each of the other matchers, inline as for PosType 29.
-    for (auto m = std::begin(m_pt35Matchers) + 1; m != std::end(m_pt35Matchers); ++m) {
-      if (m->Step(c)) CutLineEnd(m->Length());
-    }
+    // StripMatch with each of the other matchers, each whatever the others did.
+    for (CPatStr* m : matchers.matchers().subspan(1)) StripMatch(*m, c);
   }
 }
 
 void CFilter::FeedPosType39(const unsigned char* data, unsigned int count) {
+  const MatcherGroup matchers = Pt39Matchers();
   for (unsigned int i = 0; i < count; ++i) {
+    if (matchers.AtRest()) {
+      i = AppendRun(kPt39Text, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c == kNul) continue;
     // SOH, and any of the matchers' sequences (the first that completes; the
     // rest are not stepped), discard the pending line.
-    const auto completes = [c](CPatStr& m) { return m.Step(c); };
-    if (c == kSoh ||
-        std::any_of(std::begin(m_pt39Matchers), std::end(m_pt39Matchers), completes)) {
+    if (c == kSoh || matchers.FirstMatch(c) != nullptr) {
       ClearLine();
       continue;
     }

@@ -5,8 +5,8 @@
 // their line ends and how a finished line is output.
 #include <array>
 #include <initializer_list>
-#include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/CFilter.h"
 #include "engine/CommandMatchers.h"
@@ -40,6 +40,19 @@ constexpr std::initializer_list<unsigned char> kCrLf = {ctl::kCr, ctl::kLf};
 // Every printer command that these feeds match begins with ESC or GS.
 constexpr ByteSet kCommandStarts = {ctl::kEsc, ctl::kGs};
 
+// While the matchers are at rest, text that starts no command is appended
+// and dropped bytes are dropped; everything else goes byte by byte.
+constexpr RunBytes RunOf(const ByteRoles& roles) {
+  ByteSet text{};
+  ByteSet dropped{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (roles[b] == ByteRole::kText && !kCommandStarts.Has(b)) text = text.With(b);
+    if (roles[b] == ByteRole::kDropped) dropped = dropped.With(b);
+  }
+  return {text, dropped};
+}
+
 // How a finished, non-empty line is output.
 enum class LineOutput {
   kWhole,                // unchanged
@@ -51,19 +64,19 @@ enum class LineOutput {
 constexpr char kWelcome[] = "Welcome to";
 
 // Shapes `text` by the output rule; false when the line is not output.
-bool ShapeLine(LineOutput output, std::string& text) {
+bool ShapeLine(LineOutput output, std::string_view& text) {
   switch (output) {
     case LineOutput::kWhole:
       return true;
     case LineOutput::kAfterLastDle: {
-      const std::string::size_type dle = text.rfind(static_cast<char>(ctl::kDle));
-      if (dle != std::string::npos) text.erase(0, dle + 1);
+      const std::string_view::size_type dle = text.rfind(static_cast<char>(ctl::kDle));
+      if (dle != std::string_view::npos) text.remove_prefix(dle + 1);
       return true;
     }
     case LineOutput::kUnlessWelcome:
-      return text.find(kWelcome) == std::string::npos;
+      return text.find(kWelcome) == std::string_view::npos;
     case LineOutput::kWithoutLeadingBlank:
-      if (!text.empty() && text[0] == static_cast<char>(ctl::kBlank)) text.erase(0, 1);
+      if (!text.empty() && text[0] == static_cast<char>(ctl::kBlank)) text.remove_prefix(1);
       return true;
   }
   return true;
@@ -72,23 +85,26 @@ bool ShapeLine(LineOutput output, std::string& text) {
 }  // namespace
 
 struct CFilter::EscapeFilterRules {
-  using Matchers = std::span<const CommandMatchers::Matcher>;
-
   ByteRoles roles;
-  // Matchers whose match empties the line; they see every stored byte.
-  Matchers clearing;
-  // Matchers whose match is cut off the line; they see counted bytes only.
-  Matchers cuts;
+  RunBytes run;
   // Trailing blanks are trimmed before the line is output.
   bool trim;
   LineOutput output;
 };
 
-void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const unsigned char* data,
+// `clearing`: matchers whose match empties the line; they see every stored
+// byte. `cuts`: matchers whose match is cut off the line; they see counted
+// bytes only.
+void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGroup& clearingGroup,
+                                 const MatcherGroup& cutsGroup, const unsigned char* data,
                                  unsigned int count) {
-  CommandMatchers clearing(*this, rules.clearing, kCommandStarts);
-  CommandMatchers cuts(*this, rules.cuts, kCommandStarts);
+  CommandMatchers clearing(clearingGroup);
+  CommandMatchers cuts(cutsGroup);
   for (unsigned int i = 0; i < count; ++i) {
+    if (clearing.AtRest() && cuts.AtRest()) {
+      i = AppendRun(rules.run, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     const ByteRole role = rules.roles[c];
     if (role == ByteRole::kDropped) continue;
@@ -107,11 +123,9 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const unsigned 
     }
     if (role == ByteRole::kLineEnd) {
       m_line[m_lineLength] = '\0';
-      if (rules.trim) TrimLine(false);
-      if (m_lineLength != 0) {
-        std::string text = LineText();
-        if (ShapeLine(rules.output, text)) EmitLine(std::move(text));
-      }
+      // Trimmed as TrimLine would; the buffer is cleared next.
+      std::string_view text = rules.trim ? TrimmedTextTo(m_lineLength) : TextTo(m_lineLength);
+      if (!text.empty() && ShapeLine(rules.output, text)) EmitText(text);
       ClearLine();
       continue;
     }
@@ -120,60 +134,73 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const unsigned 
   }
 }
 
+MatcherGroup CFilter::Pt14Cuts() { return MatcherGroup({&m_pt14EscBang, &m_pt14EscI}, kCommandStarts); }
+
+MatcherGroup CFilter::Pt15Clearing() {
+  return MatcherGroup({&m_pt15EscBang, &m_pt15EscU, &m_pt15EscV, &m_pt15EscI}, kCommandStarts);
+}
+
+MatcherGroup CFilter::Pt16Cuts() {
+  return MatcherGroup({&m_pt16EscBangParen, &m_pt16EscBang1, &m_pt16GsR1, &m_pt16EscP,
+                       &m_pt16EscR, &m_pt16EscD, &m_pt16GsV1},
+                      kCommandStarts);
+}
+
+MatcherGroup CFilter::Pt18Clearing() {
+  return MatcherGroup({&m_pt18EscV, &m_pt18EscBang, &m_pt18EscE, &m_pt18EscM, &m_pt18EscR},
+                      kCommandStarts);
+}
+
+MatcherGroup CFilter::Pt19Clearing() { return MatcherGroup({&m_pt19EscC0}, kCommandStarts); }
+
+MatcherGroup CFilter::Pt19Cuts() { return MatcherGroup({&m_pt19EscBang, &m_pt19GsB}, kCommandStarts); }
+
+MatcherGroup CFilter::Pt22Cuts() {
+  return MatcherGroup({&m_pt22EscBang, &m_pt22GsB, &m_pt22EscR}, kCommandStarts);
+}
+
 void CFilter::FeedPosType14(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kCuts[] = {&CFilter::m_pt14EscBang, &CFilter::m_pt14EscI};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul}, {}, kCrLf), {}, kCuts, false, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
+  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, MatcherGroup(), Pt14Cuts(), data, count);
 }
 
 void CFilter::FeedPosType15(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kClearing[] = {&CFilter::m_pt15EscBang, &CFilter::m_pt15EscU,
-                                                   &CFilter::m_pt15EscV, &CFilter::m_pt15EscI};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul}, {}, kCrLf), kClearing, {}, true, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
+  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), true, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, Pt15Clearing(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType16(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kCuts[] = {
-      &CFilter::m_pt16EscBangParen, &CFilter::m_pt16EscBang1, &CFilter::m_pt16GsR1,
-      &CFilter::m_pt16EscP,         &CFilter::m_pt16EscR,     &CFilter::m_pt16EscD,
-      &CFilter::m_pt16GsV1};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul}, {}, kCrLf), {}, kCuts, false, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
+  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, MatcherGroup(), Pt16Cuts(), data, count);
 }
 
 void CFilter::FeedPosType17(const unsigned char* data, unsigned int count) {
-  static constexpr EscapeFilterRules kRules = {
-      Roles({}, {ctl::kNul}, kCrLf), {}, {}, false, LineOutput::kAfterLastDle};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({}, {ctl::kNul}, kCrLf);
+  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false,
+                                               LineOutput::kAfterLastDle};
+  FeedEscapeFiltered(kRules, MatcherGroup(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType18(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kClearing[] = {&CFilter::m_pt18EscV, &CFilter::m_pt18EscBang,
-                                                   &CFilter::m_pt18EscE, &CFilter::m_pt18EscM,
-                                                   &CFilter::m_pt18EscR};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul, ctl::kSoh}, {}, {ctl::kCr, ctl::kLf, ctl::kBel}), kClearing, {}, true,
-      LineOutput::kUnlessWelcome};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles =
+      Roles({ctl::kNul, ctl::kSoh}, {}, {ctl::kCr, ctl::kLf, ctl::kBel});
+  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), true,
+                                               LineOutput::kUnlessWelcome};
+  FeedEscapeFiltered(kRules, Pt18Clearing(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType19(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kClearing[] = {&CFilter::m_pt19EscC0};
-  static constexpr CPatStr CFilter::*kCuts[] = {&CFilter::m_pt19EscBang, &CFilter::m_pt19GsB};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({}, {ctl::kNul, ctl::kSoh}, kCrLf), kClearing, kCuts, true,
-      LineOutput::kWithoutLeadingBlank};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({}, {ctl::kNul, ctl::kSoh}, kCrLf);
+  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), true,
+                                               LineOutput::kWithoutLeadingBlank};
+  FeedEscapeFiltered(kRules, Pt19Clearing(), Pt19Cuts(), data, count);
 }
 
 void CFilter::FeedPosType22(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kCuts[] = {&CFilter::m_pt22EscBang, &CFilter::m_pt22GsB,
-                                               &CFilter::m_pt22EscR};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul, ctl::kEnq}, {ctl::kSoh}, kCrLf), {}, kCuts, false, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul, ctl::kEnq}, {ctl::kSoh}, kCrLf);
+  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, MatcherGroup(), Pt22Cuts(), data, count);
 }

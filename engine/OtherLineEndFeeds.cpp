@@ -25,6 +25,18 @@ constexpr unsigned char kPt43Blanked = 0xD5;
 
 constexpr int kPt44Width = 80;
 
+// Runs: PosType 42 appends all but FF (dropped) and VT; PosType 43 all but
+// CR, recoding two bytes; PosType 44 all but NUL (dropped).
+constexpr RunBytes kPt42Text{ByteSet::AllBut({kFf, kVt}), {kFf}};
+constexpr RunBytes kPt43Text{ByteSet::AllBut({kCr}), {}};
+constexpr RunBytes kPt44Text{ByteSet::AllBut({kNul}), {kNul}};
+
+struct Pt43Map {
+  unsigned char operator()(unsigned char c) const {
+    return c == kPt43Ie ? kPt43Io : c == kPt43Blanked ? kBlank : c;
+  }
+};
+
 bool KeepUnlessStatus(CFilter&, std::string_view text) {
   return !text.empty() && text.size() != kPt42StatusLength;
 }
@@ -33,6 +45,8 @@ bool KeepUnlessStatus(CFilter&, std::string_view text) {
 
 void CFilter::FeedPosType42(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    i = AppendRun(kPt42Text, data, i, count);
+    if (i == count) break;
     const unsigned char c = data[i];
     if (c == kFf) continue;
     if (c == kVt) {
@@ -45,18 +59,33 @@ void CFilter::FeedPosType42(const unsigned char* data, unsigned int count) {
 
 void CFilter::FeedPosType43(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    // A run stops at the 38th byte, whose successor ends the line.
+    if (m_lineLength < kPt43Width) {
+      i = AppendRun(kPt43Text, data, i, count, kPt43Width, Pt43Map());
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c == kCr || m_lineLength == kPt43Width) {
       EndOwnLine(m_lineLength, false, nullptr);
       if (c == kCr) continue;
     }
-    AppendByte(c == kPt43Ie ? kPt43Io : c == kPt43Blanked ? kBlank : c);
+    AppendByte(Pt43Map()(c));
   }
 }
 
 void CFilter::FeedPosType44(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    const unsigned char c = data[i];
+  unsigned int i = 0;
+  while (i < count) {
+    // A run stops once the piece is full; the piece is output at once.
+    if (m_lineLength < kPt44Width) {
+      i = AppendRun(kPt44Text, data, i, count, kPt44Width);
+      if (m_lineLength == kPt44Width) {
+        EndOwnLineUntrimmed(false);
+        continue;
+      }
+      if (i == count) break;
+    }
+    const unsigned char c = data[i++];
     if (c == kNul) continue;
     AppendByte(c);
     if (m_lineLength == kPt44Width) EndOwnLineUntrimmed(false);

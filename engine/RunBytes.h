@@ -5,6 +5,7 @@
 #define POSBRIDGE_ENGINE_RUNBYTES_H_
 
 #include <array>
+#include <cstddef>
 
 #include "engine/ByteSet.h"
 
@@ -24,6 +25,24 @@ class RunBytes {
 
  private:
   std::array<Action, 256> action_;
+};
+
+// A byte-for-byte recoding that a run applies to the bytes it appends,
+// given as a table of 256 bytes.
+using ByteTable = std::array<unsigned char, 256>;
+
+template <class Map>
+ByteTable TableOf(Map map) {
+  ByteTable table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] = static_cast<unsigned char>(map(static_cast<unsigned char>(c)));
+  }
+  return table;
+}
+
+struct TableMap {
+  const ByteTable& table;
+  unsigned char operator()(unsigned char c) const { return table[c]; }
 };
 
 #endif  // POSBRIDGE_ENGINE_RUNBYTES_H_

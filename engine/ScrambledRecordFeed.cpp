@@ -5,12 +5,30 @@
 #include "engine/ControlBytes.h"
 #include "engine/Pt12Record.h"
 
+namespace {
+
+// A record starts with ESC ESC and ends with CR LF. While neither matcher
+// holds a partial match, every other byte is only stored.
+constexpr ByteSet kStarts = {ctl::kEsc, ctl::kCr};
+constexpr RunBytes kRecordBytes{ByteSet::AllBut({}).Without(kStarts), {}};
+
+}  // namespace
+
+MatcherGroup CFilter::Pt12Matchers() {
+  return MatcherGroup({&m_pt12RecordStart, &m_pt12RecordEnd}, kStarts);
+}
+
 // Every byte is stored; ESC ESC restarts the buffer with a new record, and
 // CR LF inside a record finishes it. A record whose length byte does not
 // match is dropped; either way the next record starts afresh. Bytes outside
 // records are never output.
 void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
+  const MatcherGroup matchers = Pt12Matchers();
   for (unsigned int i = 0; i < count; ++i) {
+    if (matchers.AtRest()) {
+      i = AppendRun(kRecordBytes, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     AppendByte(c);
     if (m_pt12RecordStart.Step(c)) {

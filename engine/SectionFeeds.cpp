@@ -4,7 +4,6 @@
 // section, after an arming sequence or between an opening and a closing
 // mark; that state lives in the feeds' own members, so it spans calls.
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -38,7 +37,52 @@ constexpr int kPt40EndSeen = 2;
 
 constexpr unsigned char kPt45Opening = 'P';
 
+// PosType 33: FF ESC and ESC ^ drop the rest of the line; CAN is dropped.
+// Runs while both are at rest: text is appended; while skipping to the
+// line end, everything up to it is dropped.
+constexpr ByteSet kPt33Starts = {kFf, kEsc};
+constexpr RunBytes kPt33Text{ByteSet::AllBut({kCr, kLf, kCan}).Without(kPt33Starts), {kCan}};
+constexpr ByteSet kPt33Skipping = ByteSet::AllBut({kCr, kLf}).Without(kPt33Starts);
+
+// PosType 34: ESC c 0 STX arms; armed, text is appended up to the line end;
+// unarmed, everything but an ESC is dropped.
+constexpr ByteSet kEscStarts = {kEsc};
+constexpr RunBytes kPt34Armed{ByteSet::AllBut({kCr, kLf}).Without(kEscStarts), {}};
+constexpr ByteSet kPt34Unarmed = ByteSet::AllBut({}).Without(kEscStarts);
+
+// PosType 37: between ETX and ACK everything is appended; outside dropped.
+constexpr RunBytes kPt37Collecting{ByteSet::AllBut({kEtx, kAck}), {}};
+constexpr ByteSet kPt37Outside = ByteSet::AllBut({kEtx, kAck});
+
+// PosType 40: ESC D and ESC ! bracket the line; NUL, TAB and LF dropped.
+constexpr ByteSet kPt40Dropped = {kNul, kTab, kLf};
+constexpr RunBytes kPt40Text{ByteSet::AllBut({}).Without(kEscStarts).Without(kPt40Dropped),
+                             kPt40Dropped};
+
+// PosType 41: ESC ! and ESC d bracket the line; NUL, SOH and TAB dropped.
+constexpr ByteSet kPt41Dropped = {kNul, kSoh, kTab};
+constexpr RunBytes kPt41Collecting{
+    ByteSet::AllBut({}).Without(kEscStarts).Without(kPt41Dropped), kPt41Dropped};
+constexpr ByteSet kPt41Outside = ByteSet::AllBut({}).Without(kEscStarts);
+
+// PosType 45: a 'P' arms; armed, everything but the NUL that ends the line
+// is appended; unarmed, everything but a 'P' is dropped.
+constexpr RunBytes kPt45Armed{ByteSet::AllBut({kNul}), {}};
+constexpr ByteSet kPt45Unarmed = ByteSet::AllBut({kPt45Opening});
+
 }  // namespace
+
+MatcherGroup CFilter::Pt33Matchers() {
+  return MatcherGroup({&m_pt33Skip[0], &m_pt33Skip[1]}, kPt33Starts);
+}
+
+MatcherGroup CFilter::Pt34Matchers() { return MatcherGroup({&m_pt34Arm}, kEscStarts); }
+
+MatcherGroup CFilter::Pt40Matchers() { return MatcherGroup({&m_pt40Start, &m_pt40End}, kEscStarts); }
+
+MatcherGroup CFilter::Pt41Matchers() {
+  return MatcherGroup({&m_pt41Matchers[0], &m_pt41Matchers[1]}, kEscStarts);
+}
 
 void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
   // Decides on a finished line and tracks the section: the lines that open
@@ -50,12 +94,17 @@ void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
     if (text.find(kPt33SectionClose) != std::string_view::npos) f.m_pt33InSection = false;
     return keep;
   };
+  const MatcherGroup matchers = Pt33Matchers();
   for (unsigned int i = 0; i < count; ++i) {
+    if (matchers.AtRest()) {
+      i = m_pt33SkipToEol ? SkipRun(kPt33Skipping, data, i, count)
+                          : AppendRun(kPt33Text, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     // FF ESC or ESC ^ (the first that completes) drops the rest of the line;
     // the sequence's first byte comes off the line if it was stored.
-    const auto completes = [c](CPatStr& m) { return m.Step(c); };
-    if (std::any_of(std::begin(m_pt33Skip), std::end(m_pt33Skip), completes)) {
+    if (matchers.FirstMatch(c) != nullptr) {
       if (!m_pt33SkipToEol) CutLineEnd(1);
       m_pt33SkipToEol = true;
       continue;
@@ -67,7 +116,13 @@ void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType34(const unsigned char* data, unsigned int count) {
+  const MatcherGroup matchers = Pt34Matchers();
   for (unsigned int i = 0; i < count; ++i) {
+    if (matchers.AtRest()) {
+      i = m_pt34Armed ? AppendRun(kPt34Armed, data, i, count)
+                      : SkipRun(kPt34Unarmed, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (m_pt34Arm.Step(c)) {
       // Armed already: the sequence's bytes before STX were stored; cut them.
@@ -82,6 +137,9 @@ void CFilter::FeedPosType34(const unsigned char* data, unsigned int count) {
 
 void CFilter::FeedPosType37(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    i = m_pt37Collecting == 1 ? AppendRun(kPt37Collecting, data, i, count)
+                              : SkipRun(kPt37Outside, data, i, count);
+    if (i == count) break;
     const unsigned char c = data[i];
     if (c == kEtx) {
       ClearLine();
@@ -97,7 +155,12 @@ void CFilter::FeedPosType37(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType40(const unsigned char* data, unsigned int count) {
+  const MatcherGroup matchers = Pt40Matchers();
   for (unsigned int i = 0; i < count; ++i) {
+    if (matchers.AtRest()) {
+      i = AppendRun(kPt40Text, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c == kNul || c == kTab || c == kLf) continue;
     if (m_pt40Start.Step(c)) {
@@ -118,9 +181,15 @@ void CFilter::FeedPosType40(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType41(const unsigned char* data, unsigned int count) {
+  const MatcherGroup matchers = Pt41Matchers();
   CPatStr& start = m_pt41Matchers[0];
   CPatStr& end = m_pt41Matchers[1];
   for (unsigned int i = 0; i < count; ++i) {
+    if (matchers.AtRest()) {
+      i = m_pt41Collecting ? AppendRun(kPt41Collecting, data, i, count)
+                           : SkipRun(kPt41Outside, data, i, count);
+      if (i == count) break;
+    }
     const unsigned char c = data[i];
     if (c == kNul || c == kSoh || c == kTab) continue;
     if (start.Step(c)) {
@@ -143,6 +212,8 @@ void CFilter::FeedPosType41(const unsigned char* data, unsigned int count) {
 
 void CFilter::FeedPosType45(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
+    i = m_pt45Armed ? AppendRun(kPt45Armed, data, i, count) : SkipRun(kPt45Unarmed, data, i, count);
+    if (i == count) break;
     const unsigned char c = data[i];
     if (!m_pt45Armed) {
       m_pt45Armed = c == kPt45Opening;
