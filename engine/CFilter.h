@@ -19,6 +19,7 @@
 #ifndef POSBRIDGE_ENGINE_CFILTER_H_
 #define POSBRIDGE_ENGINE_CFILTER_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -81,6 +82,7 @@ class CFilter {
       ++m_lineLength;
       return false;
     }
+    if (c == 0x00) return true;
     return AddSpecialChar(c, oemToAnsi);
   }
   // A run of AddChar: text appended, NUL dropped, BEL, LF and CR left.
@@ -140,37 +142,57 @@ class CFilter {
   // reference stepping on (tests), they take nothing, so every byte goes
   // through the per-byte steps.
 
-  // Takes the bytes from data[i] on while `run` appends or drops them, and
-  // stops before appending when the line is `stopAt` bytes long. Appending
-  // stores map(c) as AppendByte stores c; a map never gives NUL for another
-  // byte.
+  // Takes the bytes from data[i] on while `run` appends or drops them.
+  // Appending stores map(c) as AppendByte stores c (a map never gives NUL
+  // for another byte). With a `stopAt` below kLineSize, for a line shorter
+  // than that, the run stops before appending when the line is stopAt
+  // bytes long.
   struct AsIs {
     unsigned char operator()(unsigned char c) const { return c; }
   };
   template <class Map = AsIs>
   unsigned int AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
-                         unsigned int count, int stopAt = kLineSize + 1, Map map = {}) {
+                         unsigned int count, int stopAt = kLineSize, Map map = {}) {
     if (s_referenceStepping) return i;
-    // Locals: a store into m_line may alias the members, which would then
-    // be reloaded after every byte.
-    char* const line = m_line;
-    int length = m_lineLength;
+    const unsigned char* p = data + i;
+    const unsigned char* const end = data + count;
+    // Pointers and locals: a store into m_line may alias the members, which
+    // would then be reloaded after every byte. The line is filled up to
+    // `limit`; there it wraps, or the run stops at stopAt.
+    const int limit = m_lineLength < stopAt ? stopAt : kLineSize;
+    char* out = m_line + m_lineLength;
+    char* const outEnd = m_line + limit;
     int high = m_lineHigh;
-    for (; i < count; ++i) {
-      const unsigned char c = data[i];
-      const RunBytes::Action action = run.Of(c);
-      if (action == RunBytes::kDrop) continue;
-      if (action == RunBytes::kStop || length == stopAt) break;
-      if (length >= kLineSize) {
-        length = 0;
+    while (p != end) {
+      // As many bytes as the line has room for, each appended at most once.
+      const unsigned char* const stretchEnd = p + std::min(end - p, outEnd - out);
+      while (p != stretchEnd) {
+        const unsigned char c = *p;
+        const RunBytes::Action action = run.Of(c);
+        if (action == RunBytes::kAppend) {
+          *out++ = static_cast<char>(map(c));
+        } else if (action != RunBytes::kDrop) {
+          break;
+        }
+        ++p;
+      }
+      if (p == end) break;
+      const RunBytes::Action action = run.Of(*p);
+      if (action == RunBytes::kDrop) {
+        ++p;
+      } else if (action == RunBytes::kStop) {
+        break;
+      } else if (out == outEnd) {
+        // The line is full: it stops here, or wraps and restarts at 0.
+        if (limit != kLineSize) break;
+        out = m_line;
         high = kLineSize;
       }
-      line[length++] = static_cast<char>(map(c));
     }
-    m_lineLength = length;
-    m_lineHigh = high > length ? high : length;
+    m_lineLength = static_cast<int>(out - m_line);
+    m_lineHigh = high > m_lineLength ? high : m_lineLength;
     if (run.Of(0) == RunBytes::kAppend) m_lineHasNul = true;
-    return i;
+    return static_cast<unsigned int>(p - data);
   }
   // Passes over the bytes from data[i] on while `skipped` holds them.
   static unsigned int SkipRun(const ByteSet& skipped, const unsigned char* data, unsigned int i,
@@ -196,6 +218,11 @@ class CFilter {
   // with OEM-to-ANSI conversion.
   void FeedPlain(const unsigned char* data, unsigned int count);
   void FeedOemToAnsi(const unsigned char* data, unsigned int count);
+  // Their longer calls, in runs.
+  [[gnu::noinline]] void FeedAddCharRuns(const unsigned char* data, unsigned int count,
+                                         bool oemToAnsi);
+  // Calls with fewer bytes than this take them one by one, not as runs.
+  static constexpr unsigned int kShortCall = 8;
 
   // The feeds of the register models, one per model with a feed of its own.
   void FeedPosType2(const unsigned char* data, unsigned int count);

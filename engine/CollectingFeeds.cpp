@@ -173,7 +173,7 @@ void CFilter::FeedPosType8(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
     if (matchers.AtRest()) {
       i = m_pt8Started && !m_pt8SkipToEol
-              ? AppendRun(Pt8Started(), data, i, count, kLineSize + 1, TableMap{Pt8Recoding()})
+              ? AppendRun(Pt8Started(), data, i, count, kLineSize, TableMap{Pt8Recoding()})
               : SkipRun(kPt8Idle, data, i, count);
       if (i == count) break;
     }

@@ -129,10 +129,13 @@ constexpr char kSpecialBytes[] =
     "\x86\x88\x94\x9D\xA0\xA1\xA5\xC8\xC9\xD5";
 const std::string kSpecials(kSpecialBytes, sizeof(kSpecialBytes) - 1);
 
+// Mostly a few pieces; now and then a long call, and a line long enough
+// to wrap, so runs also meet the end of the line buffer.
 std::string RandomChunk(std::mt19937& rng) {
   std::string chunk;
-  for (size_t n = 1 + rng() % 6; n > 0; --n) {
-    switch (rng() % 5) {
+  const size_t pieces = rng() % 16 == 0 ? 200 + rng() % 800 : 1 + rng() % 6;
+  for (size_t n = pieces; n > 0; --n) {
+    switch (rng() % (rng() % 400 == 0 ? 6 : 5)) {
       case 0: {
         const std::string& s = Sequences()[rng() % Sequences().size()];
         chunk += rng() % 4 == 0 ? s.substr(0, 1 + rng() % s.size()) : s;
@@ -143,6 +146,9 @@ std::string RandomChunk(std::mt19937& rng) {
         break;
       case 2:
         chunk += static_cast<char>(rng());
+        break;
+      case 5:
+        chunk += std::string(CFilter::kLineSize - 100 + rng() % 200, 'w');
         break;
       default:
         chunk += std::string(1 + rng() % 12, "Ab c;de\xE0\xAE"[rng() % 10]);

@@ -97,7 +97,7 @@ void CFilter::FeedPosType3(const unsigned char* data, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
     if (matchers.AtRest()) {
       i = m_pt3Collecting == 1
-              ? AppendRun(kPt3Collecting, data, i, count, kLineSize + 1, TableMap{Pt3Recoding()})
+              ? AppendRun(kPt3Collecting, data, i, count, kLineSize, TableMap{Pt3Recoding()})
               : SkipRun(kPt3Idle, data, i, count);
       if (i == count) break;
     }

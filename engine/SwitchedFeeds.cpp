@@ -185,7 +185,7 @@ void CFilter::FeedPosType26(const unsigned char* data, unsigned int count) {
   const MatcherGroup codes = Pt26Codes();
   for (unsigned int i = 0; i < count; ++i) {
     if (codes.AtRest()) {
-      i = AppendRun(m_etxArmed ? kPt26Armed : kPt26Unarmed, data, i, count, kLineSize + 1,
+      i = AppendRun(m_etxArmed ? kPt26Armed : kPt26Unarmed, data, i, count, kLineSize,
                     Pt26Map());
       if (i == count) break;
     }
