@@ -29,6 +29,7 @@ constexpr int kPt13MaxColons = 4;
 // ':' goes byte by byte while it still counts.
 constexpr RunBytes kPt13Text{ByteSet::AllBut({ctl::kNul, kPt13Colon}), {}};
 constexpr RunBytes kPt13AfterColons{ByteSet::AllBut({ctl::kNul}), {}};
+constexpr ByteSet kNulOnly = {ctl::kNul};
 
 // The bytes PosType 20 drops before they reach the line.
 constexpr ByteSet kPt20Dropped = {ctl::kNul, ctl::kSoh, ctl::kDle, ctl::kDc1, ctl::kGs, '!'};
@@ -97,7 +98,11 @@ void CFilter::FeedPosType13(const unsigned char* data, unsigned int count) {
       ClearLine();
       continue;
     }
-    if (AddCharUntil(c, ctl::kNul, true, false)) m_pt13ColonCount = 0;
+    if (AddCharUntil(c, ctl::kNul, true, false)) {
+      m_pt13ColonCount = 0;
+      // More NULs would end empty records: nothing to do.
+      i = SkipRun(kNulOnly, data, i + 1, count) - 1;
+    }
   }
 }
 

@@ -197,17 +197,12 @@ bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
   if (m_lineLength == 0) return true;
   // Converting the whole text and then trimming it is what conversion and
   // TrimLine do; the trim leaves the buffer alone, since it is cleared next.
-  if (oemToAnsi) OemToCharA(m_line, m_line);
+  if (oemToAnsi) OemToCharBuffA(m_line, m_line, TextTo(m_lineLength).size());
   EmitText(TrimmedTextTo(m_lineLength));
   ClearLine();
   return true;
 }
 
-std::string_view CFilter::TrimmedTextTo(int end) const {
-  size_t n = TextTo(end).size();
-  while (n > 0 && m_line[n - 1] == kBlank) --n;
-  return {m_line, n};
-}
 
 bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
                            bool oemToAnsi, bool trim) {
@@ -218,9 +213,14 @@ bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
   }
   m_line[m_lineLength] = '\0';
   if (m_lineLength != 0) {
-    if (oemToAnsi) OemToCharA(m_line, m_line);
-    if (trim) TrimLine(true);
-    EmitText(LineView());
+    const std::string_view text = TextTo(m_lineLength);
+    if (oemToAnsi) OemToCharBuffA(m_line, m_line, text.size());
+    if (trim) {
+      TrimLine(true);
+      EmitText(TextTo(m_lineLength));
+    } else {
+      EmitText(text);
+    }
     ClearLine();
   }
   return true;
@@ -246,28 +246,31 @@ void CFilter::TrimLine(bool both) {
 void CFilter::EmitLine(std::string line) { EmitText(line); }
 
 void CFilter::EmitText(std::string_view text) {
+  // Trailing blanks go unless the line is nothing but blanks.
+  const std::string_view::size_type last = text.find_last_not_of(kBlank);
+  if (last != std::string_view::npos) text = text.substr(0, last + 1);
+  if (text.empty()) return;
   m_emitted.assign(text);
-  OutputEmitted();
+  DeliverEmitted();
 }
 
 void CFilter::EmitPieces(std::initializer_list<std::string_view> pieces) {
   m_emitted.clear();
   for (std::string_view piece : pieces) m_emitted.append(piece);
-  OutputEmitted();
-}
-
-void CFilter::OutputEmitted() {
-  // Trailing blanks go unless the line is nothing but blanks.
   const std::string::size_type last = m_emitted.find_last_not_of(kBlank);
   if (last != std::string::npos) m_emitted.resize(last + 1);
   if (m_emitted.empty()) return;
+  DeliverEmitted();
+}
+
+void CFilter::DeliverEmitted() {
   if (m_dosToWindows) OemToCharBuffA(m_emitted.data(), m_emitted.data(), m_emitted.size());
   OutputLine(m_emitted);
 }
 
 void CFilter::ClearLine() {
   // Only the bytes below m_lineHigh can be other than NUL.
-  std::memset(m_line, 0, static_cast<size_t>(m_lineHigh));
+  if (m_lineHigh != 0) std::memset(m_line, 0, static_cast<size_t>(m_lineHigh));
   m_lineHigh = 0;
   m_lineLength = 0;
   m_lineHasNul = false;

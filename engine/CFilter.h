@@ -119,7 +119,11 @@ class CFilter {
   // (at most m_lineLength): the bytes before the first NUL, without the
   // trailing blanks. The length is known without a search unless a NUL was
   // stored in the line.
-  std::string_view TrimmedTextTo(int end) const;
+  std::string_view TrimmedTextTo(int end) const {
+    std::string_view text = TextTo(end);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+  }
   // The same text with its trailing blanks.
   std::string_view TextTo(int end) const {
     return {m_line, m_lineHasNul ? std::strlen(m_line) : static_cast<size_t>(end)};
@@ -589,8 +593,8 @@ class CFilter {
 
   // The line as last lent to OutputLine by EmitText; its room is reused.
   std::string m_emitted;
-  // Trims m_emitted as EmitLine trims, converts it and outputs it.
-  void OutputEmitted();
+  // Converts m_emitted, once trimmed, as EmitLine does and outputs it.
+  void DeliverEmitted();
 
  private:
   static inline bool s_referenceStepping = false;

@@ -82,11 +82,31 @@ bool ShapeLine(LineOutput output, std::string_view& text) {
   return true;
 }
 
+
+// The bytes that do nothing to a cleared line: those that clear it again
+// and those that are dropped.
+constexpr ByteSet NoOpsOnClearedLine(const ByteRoles& roles) {
+  ByteSet set{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (roles[b] == ByteRole::kClears || roles[b] == ByteRole::kDropped) set = set.With(b);
+  }
+  return set;
+}
+
 }  // namespace
 
 struct CFilter::EscapeFilterRules {
+  constexpr EscapeFilterRules(const ByteRoles& byteRoles, bool trimLine, LineOutput lineOutput)
+      : roles(byteRoles),
+        run(RunOf(byteRoles)),
+        afterClear(NoOpsOnClearedLine(byteRoles)),
+        trim(trimLine),
+        output(lineOutput) {}
+
   ByteRoles roles;
   RunBytes run;
+  ByteSet afterClear;
   // Trailing blanks are trimmed before the line is output.
   bool trim;
   LineOutput output;
@@ -110,6 +130,8 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGr
     if (role == ByteRole::kDropped) continue;
     if (role == ByteRole::kClears) {
       ClearLine();
+      // What follows that would only clear it again is passed over.
+      i = SkipRun(rules.afterClear, data, i + 1, count) - 1;
       continue;
     }
     StoreByte(c);
@@ -161,46 +183,43 @@ MatcherGroup CFilter::Pt22Cuts() {
 
 void CFilter::FeedPosType14(const unsigned char* data, unsigned int count) {
   static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
-  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false, LineOutput::kWhole};
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kWhole};
   FeedEscapeFiltered(kRules, MatcherGroup(), Pt14Cuts(), data, count);
 }
 
 void CFilter::FeedPosType15(const unsigned char* data, unsigned int count) {
   static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
-  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), true, LineOutput::kWhole};
+  static constexpr EscapeFilterRules kRules{kRoles, true, LineOutput::kWhole};
   FeedEscapeFiltered(kRules, Pt15Clearing(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType16(const unsigned char* data, unsigned int count) {
   static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
-  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false, LineOutput::kWhole};
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kWhole};
   FeedEscapeFiltered(kRules, MatcherGroup(), Pt16Cuts(), data, count);
 }
 
 void CFilter::FeedPosType17(const unsigned char* data, unsigned int count) {
   static constexpr ByteRoles kRoles = Roles({}, {ctl::kNul}, kCrLf);
-  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false,
-                                               LineOutput::kAfterLastDle};
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kAfterLastDle};
   FeedEscapeFiltered(kRules, MatcherGroup(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType18(const unsigned char* data, unsigned int count) {
   static constexpr ByteRoles kRoles =
       Roles({ctl::kNul, ctl::kSoh}, {}, {ctl::kCr, ctl::kLf, ctl::kBel});
-  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), true,
-                                               LineOutput::kUnlessWelcome};
+  static constexpr EscapeFilterRules kRules{kRoles, true, LineOutput::kUnlessWelcome};
   FeedEscapeFiltered(kRules, Pt18Clearing(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType19(const unsigned char* data, unsigned int count) {
   static constexpr ByteRoles kRoles = Roles({}, {ctl::kNul, ctl::kSoh}, kCrLf);
-  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), true,
-                                               LineOutput::kWithoutLeadingBlank};
+  static constexpr EscapeFilterRules kRules{kRoles, true, LineOutput::kWithoutLeadingBlank};
   FeedEscapeFiltered(kRules, Pt19Clearing(), Pt19Cuts(), data, count);
 }
 
 void CFilter::FeedPosType22(const unsigned char* data, unsigned int count) {
   static constexpr ByteRoles kRoles = Roles({ctl::kNul, ctl::kEnq}, {ctl::kSoh}, kCrLf);
-  static constexpr EscapeFilterRules kRules = {kRoles, RunOf(kRoles), false, LineOutput::kWhole};
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kWhole};
   FeedEscapeFiltered(kRules, MatcherGroup(), Pt22Cuts(), data, count);
 }

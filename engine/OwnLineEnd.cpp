@@ -8,7 +8,7 @@
 
 void CFilter::EndOwnLine(int end, bool oemToAnsi, LineTest keep) {
   m_line[end] = '\0';
-  if (oemToAnsi) OemToCharA(m_line, m_line);
+  if (oemToAnsi) OemToCharBuffA(m_line, m_line, TextTo(end).size());
   // Trimmed as TrimLine would; the buffer itself is cleared next.
   const std::string_view text = TrimmedTextTo(end);
   const bool output = keep ? keep(*this, text) : !text.empty();
