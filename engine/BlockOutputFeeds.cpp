@@ -93,12 +93,12 @@ void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
     }
     if (m_frame[i] != ctl::kEtx || !scan.startSeen) continue;
     const size_t end = i + kChecksumLength + 1;
-    std::string text =
-        DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + scan.start),
-                         static_cast<int>(end - scan.start));
+    DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + scan.start),
+                     static_cast<int>(end - scan.start), m_frameBlock);
     // The block is OEM text (the command names included); convert it once.
-    OemToCharBuffA(text.data(), text.data(), static_cast<unsigned long>(text.size()));
-    OutputText(text.c_str(), static_cast<int>(text.size()));
+    OemToCharBuffA(m_frameBlock.data(), m_frameBlock.data(),
+                   static_cast<unsigned long>(m_frameBlock.size()));
+    OutputText(m_frameBlock.c_str(), static_cast<int>(m_frameBlock.size()));
     consumed = end;
     scan.startSeen = false;
     i = end - 1;

@@ -288,6 +288,8 @@ class CFilter {
   // Decodes one fiscal-register frame (STX through the two characters after
   // ETX) into TransactionBlock text; keeps the receipt state in m_receipt.
   std::string DecodeFiskPacket(const char* packet, int length);
+  // The same text into `block`, whose room is reused.
+  void DecodeFiskPacket(const char* packet, int length, std::string& block);
 
   // ---- Matcher groups (engine/MatcherGroup.h) ----
   //
@@ -572,6 +574,8 @@ class CFilter {
     size_t start = 0;
   };
   FrameScan m_frameScan;
+  // The block of the frame being output; its room is reused.
+  std::string m_frameBlock;
 
   // PosType 37 feed members.
   int m_pt37Collecting = 0;  // 1 between ETX and ACK, else 0
