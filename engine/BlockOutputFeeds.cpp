@@ -93,8 +93,8 @@ void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
     }
     if (m_frame[i] != ctl::kEtx || !scan.startSeen) continue;
     const size_t end = i + kChecksumLength + 1;
-    DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + scan.start),
-                     static_cast<int>(end - scan.start), m_frameBlock);
+    DecodeFiskPacketInto(reinterpret_cast<const char*>(m_frame.data() + scan.start),
+                         static_cast<int>(end - scan.start), m_frameBlock);
     // The block is OEM text (the command names included); convert it once.
     OemToCharBuffA(m_frameBlock.data(), m_frameBlock.data(),
                    static_cast<unsigned long>(m_frameBlock.size()));

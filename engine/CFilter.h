@@ -289,7 +289,7 @@ class CFilter {
   // ETX) into TransactionBlock text; keeps the receipt state in m_receipt.
   std::string DecodeFiskPacket(const char* packet, int length);
   // The same text into `block`, whose room is reused.
-  void DecodeFiskPacket(const char* packet, int length, std::string& block);
+  void DecodeFiskPacketInto(const char* packet, int length, std::string& block);
 
   // ---- Matcher groups (engine/MatcherGroup.h) ----
   //

@@ -175,8 +175,9 @@ FedState FeedRandom(unsigned seed, bool reference) {
   state.outputs = f.outputs();
   state.pending = f.LineText();
   state.length = f.m_lineLength;
-  for (const auto& group : GroupFilter::Groups()) {
-    for (CPatStr* m : f.Make(group.make).matchers()) state.states.push_back(m->State());
+  for (const auto& named : GroupFilter::Groups()) {
+    const MatcherGroup group = f.Make(named.make);
+    for (CPatStr* m : group.matchers()) state.states.push_back(m->State());
   }
   return state;
 }

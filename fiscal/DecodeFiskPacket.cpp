@@ -243,11 +243,11 @@ void RunRow(const FiskCommand& row, Cursor& in, PacketFields& packet, std::strin
 
 std::string CFilter::DecodeFiskPacket(const char* packet, int length) {
   std::string block;
-  DecodeFiskPacket(packet, length, block);
+  DecodeFiskPacketInto(packet, length, block);
   return block;
 }
 
-void CFilter::DecodeFiskPacket(const char* packet, int length, std::string& block) {
+void CFilter::DecodeFiskPacketInto(const char* packet, int length, std::string& block) {
   block.clear();
   block.reserve(kBlockReserve);
   block += kBlockStart;
