@@ -7,17 +7,18 @@
 
 #include "fiscal/VRFiskKind.h"
 
+// Element names by role: the command code, the checksum, an error code.
+inline constexpr const char* kFiskCommandTags[] = {"FunctionNumber", "CheckSumm", "ErrorCode"};
+
 template <class CharT = char, int K = 0, class Traits = std::char_traits<CharT>, int Width = 2>
 class VRFiskCommand final
     : public VRFiskKind<VRFiskCommand<CharT, K, Traits, Width>, CharT, Traits> {
   static_assert(K >= 0 && K <= 2, "K is 0 (command code), 1 (checksum) or 2 (error code)");
   using Kind = VRFiskKind<VRFiskCommand, CharT, Traits>;
-  // Element names by role: the command code, the checksum, an error code.
-  static constexpr const char* kTags[] = {"FunctionNumber", "CheckSumm", "ErrorCode"};
   static constexpr int kChecksumRole = 1;
 
  public:
-  static constexpr const char* kTag = kTags[K];
+  static constexpr const char* kTag = kFiskCommandTags[K];
   static constexpr int kFill = Width;
 
   explicit VRFiskCommand(typename Kind::ostream_type* out) : Kind(out) {}
