@@ -50,82 +50,85 @@ MatcherGroup CFilter::Pt5Cuts() {
 void CFilter::FeedPosType5(const unsigned char* data, unsigned int count) {
   const MatcherGroup group = Pt5Cuts();
   CommandMatchers cuts(group);
-  for (unsigned int i = 0; i < count; ++i) {
-    if (m_pt5SkipToEol) {
-      i = SkipRun(kPt5Skipped, data, i, count);
-    } else if (cuts.AtRest()) {
-      i = AppendRun(kPt5Text, data, i, count);
-    }
-    if (i == count) break;
+  const auto step = [=, this, &cuts](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == ctl::kNul) continue;
+    if (c == ctl::kNul) return;
     if (c == ctl::kCan) m_pt5SkipToEol = true;
     if (IsLineEnd(c)) m_pt5SkipToEol = false;
-    if (m_pt5SkipToEol) continue;
-    if (AddChar(c, true)) continue;
+    if (m_pt5SkipToEol) return;
+    if (AddChar(c, true)) return;
     if (cuts.MustStep(c)) cuts.Step([&](CPatStr& m) { StripMatch(m, c); });
-  }
+  };
+  const auto run = [=, this, &cuts](unsigned int i) {
+    if (m_pt5SkipToEol) return SkipRun(kPt5Skipped, data, i, count);
+    return cuts.AtRest() ? AppendRun(kPt5Text, data, i, count) : i;
+  };
+  FeedSteps(count, step, run);
 }
 
 // PosType 7 drops NUL, SOH, every ESC and the byte after any ESC; lines are
 // converted from OEM to ANSI.
 void CFilter::FeedPosType7(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    if (m_pt7Previous != ctl::kEsc) {
-      const unsigned int start = i;
-      i = AppendRun(kPt7Text, data, i, count);
-      if (i != start) m_pt7Previous = data[i - 1];
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c != ctl::kNul && c != ctl::kEsc && c != ctl::kSoh && m_pt7Previous != ctl::kEsc) {
       AddChar(c, true);
     }
     m_pt7Previous = c;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (m_pt7Previous == ctl::kEsc) return i;
+    const unsigned int end = AppendRun(kPt7Text, data, i, count);
+    if (end != i) m_pt7Previous = data[end - 1];
+    return end;
+  };
+  FeedSteps(count, step, run);
 }
 
 // PosType 13 reads NUL-ended records; the text after the fourth ':' (or the
 // last of fewer) is the line, converted from OEM to ANSI.
 void CFilter::FeedPosType13(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = AppendRun(m_pt13ColonCount < kPt13MaxColons ? kPt13Text : kPt13AfterColons, data, i,
-                  count);
-    if (i == count) break;
+  const auto step = [=, this](unsigned int& i) {
     const unsigned char c = data[i];
     if (c == kPt13Colon && m_pt13ColonCount < kPt13MaxColons) {
       ++m_pt13ColonCount;
       ClearLine();
-      continue;
+      return;
     }
     if (AddCharUntil(c, ctl::kNul, true, false)) {
       m_pt13ColonCount = 0;
       // More NULs would end empty records: nothing to do.
       i = SkipRun(kNulOnly, data, i + 1, count) - 1;
     }
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    return AppendRun(m_pt13ColonCount < kPt13MaxColons ? kPt13Text : kPt13AfterColons, data, i,
+                     count);
+  };
+  FeedSteps(count, step, run);
 }
 
 // PosType 20: a byte appended right after an appended ESC wipes the pending
 // line, so printer commands and the text before them on their line go.
 void CFilter::FeedPosType20(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    if (m_pt20Previous != ctl::kEsc) {
-      const unsigned int start = i;
-      i = AppendRun(kPt20Text, data, i, count);
-      // The last byte the run appended is the one to remember.
-      for (unsigned int j = i; j > start; --j) {
-        if (!kPt20Dropped.Has(data[j - 1])) {
-          m_pt20Previous = data[j - 1];
-          break;
-        }
-      }
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (kPt20Dropped.Has(c)) continue;
-    if (AddChar(c, false)) continue;
+    if (kPt20Dropped.Has(c)) return;
+    if (AddChar(c, false)) return;
     if (m_pt20Previous == ctl::kEsc) ClearLine();
     m_pt20Previous = c;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (m_pt20Previous == ctl::kEsc) return i;
+    const unsigned int end = AppendRun(kPt20Text, data, i, count);
+    // The last byte the run appended is the one to remember.
+    for (unsigned int j = end; j > i; --j) {
+      if (!kPt20Dropped.Has(data[j - 1])) {
+        m_pt20Previous = data[j - 1];
+        break;
+      }
+    }
+    return end;
+  };
+  FeedSteps(count, step, run);
 }

@@ -32,17 +32,15 @@ constexpr size_t kMaxPendingFrameBytes = 10000;
 }  // namespace
 
 void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = AppendRun(kTotalText, data, i, count);
-    if (i == count) break;
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kTotalClear) {
       ClearLine();
-      continue;
+      return;
     }
     if (c != kTotalEnd || m_lineLength != kTotalWidth) {
       AppendByte(c);
-      continue;
+      return;
     }
     m_line[m_lineLength] = '\0';
     TrimLine(true);
@@ -53,7 +51,9 @@ void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
       m_lastTotal = std::move(value);
     }
     ClearLine();
-  }
+  };
+  const auto run = [=, this](unsigned int i) { return AppendRun(kTotalText, data, i, count); };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {

@@ -291,22 +291,14 @@ bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {
   return true;
 }
 
-// A few bytes (the designer hands over one at a time) cost less one by one
-// than as a run, whose loop is kept out of line so that a short call does
-// not pay for its set-up.
 void CFilter::FeedPlain(const unsigned char* data, unsigned int count) {
-  if (count >= kShortCall) return FeedAddCharRuns(data, count, false);
-  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], false);
+  FeedSteps(
+      count, [=, this](unsigned int i) { AddChar(data[i], false); },
+      [=, this](unsigned int i) { return AppendRun(kAddCharRun, data, i, count); });
 }
 
 void CFilter::FeedOemToAnsi(const unsigned char* data, unsigned int count) {
-  if (count >= kShortCall) return FeedAddCharRuns(data, count, true);
-  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], true);
-}
-
-void CFilter::FeedAddCharRuns(const unsigned char* data, unsigned int count, bool oemToAnsi) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = AppendRun(kAddCharRun, data, i, count);
-    if (i < count) AddChar(data[i], oemToAnsi);
-  }
+  FeedSteps(
+      count, [=, this](unsigned int i) { AddChar(data[i], true); },
+      [=, this](unsigned int i) { return AppendRun(kAddCharRun, data, i, count); });
 }

@@ -222,11 +222,37 @@ class CFilter {
   // with OEM-to-ANSI conversion.
   void FeedPlain(const unsigned char* data, unsigned int count);
   void FeedOemToAnsi(const unsigned char* data, unsigned int count);
-  // Their longer calls, in runs.
-  [[gnu::noinline]] void FeedAddCharRuns(const unsigned char* data, unsigned int count,
-                                         bool oemToAnsi);
-  // Calls with fewer bytes than this take them one by one, not as runs.
+  // Calls with fewer bytes than this take them one by one, not as runs:
+  // setting a run up costs more than it saves on a few bytes.
   static constexpr unsigned int kShortCall = 8;
+  // Whether a feed call of `count` bytes takes runs at all.
+  static bool TakesRuns(unsigned int count) { return count >= kShortCall && !s_referenceStepping; }
+
+  // The frame of a feed: `step(i)` carries out the feed's per-byte steps on
+  // data[i] (and may move i on over bytes it passes over); `run(i)` takes
+  // what it can as a run from data[i] on and returns the index of the
+  // first byte it did not take. A short call goes through `step` alone; a
+  // longer one offers each position to `run` first. The longer calls' loop
+  // is kept out of line, so that the short calls (the designer's one byte
+  // at a time) pay for no more than their own steps.
+  template <class Step, class Run>
+  void FeedSteps(unsigned int count, Step step, Run run) {
+    // Marked unlikely for the code's layout: a long call is taken once for
+    // many bytes, a short one once for each.
+    if (TakesRuns(count)) [[unlikely]] {
+      FeedStepsAndRuns(count, step, run);
+      return;
+    }
+    for (unsigned int i = 0; i < count; ++i) step(i);
+  }
+  template <class Step, class Run>
+  [[gnu::noinline]] static void FeedStepsAndRuns(unsigned int count, Step step, Run run) {
+    for (unsigned int i = 0; i < count; ++i) {
+      i = run(i);
+      if (i == count) break;
+      step(i);
+    }
+  }
 
   // The feeds of the register models, one per model with a feed of its own.
   void FeedPosType2(const unsigned char* data, unsigned int count);

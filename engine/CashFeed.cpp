@@ -188,18 +188,18 @@ void CFilter::OutputCashRecord(std::vector<std::string>& fields) {
 void CFilter::FeedPosType9(const unsigned char* data, unsigned int count) {
   // Kept across the records of one call, so its room is reused.
   std::vector<std::string> fields;
-  for (unsigned int i = 0; i < count; ++i) {
-    i = AppendRun(kRecordText, data, i, count);
-    if (i == count) break;
+  const auto step = [=, this, &fields](unsigned int i) {
     const unsigned char c = data[i];
     StoreByte(c);
     if (!ctl::IsLineEnd(c)) {
       ++m_lineLength;
-      continue;
+      return;
     }
     m_line[m_lineLength] = '\0';
-    if (m_lineLength == 0) continue;
+    if (m_lineLength == 0) return;
     OutputCashRecord(fields);
     ClearLine();
-  }
+  };
+  const auto run = [=, this](unsigned int i) { return AppendRun(kRecordText, data, i, count); };
+  FeedSteps(count, step, run);
 }

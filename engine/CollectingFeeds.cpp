@@ -92,62 +92,64 @@ MatcherGroup CFilter::Pt11Matchers() { return MatcherGroup({&m_pt11Marker}, kPt1
 // or '#' after the ESC). A record is output converted from OEM to ANSI and
 // cut to its first 39 bytes.
 void CFilter::FeedPosType4(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = m_pt4TextMode != 0 ? AppendRun(kPt4Text, data, i, count)
-                           : SkipRun(kPt4Dropping, data, i, count);
-    if (i == count) break;
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == ctl::kEsc) {
       m_pt4TextMode = 0;
-      continue;
+      return;
     }
     if (c == ctl::kEtx || IsLineEnd(c) || (c == kPt4Hash && m_pt4TextMode == 0)) {
       // The cut may come before the conversion: both keep byte positions.
       m_line[kPt4MaxText] = '\0';
       EndOwnLineUntrimmed(true);
       m_pt4TextMode = 1;
-      continue;
+      return;
     }
-    if (m_pt4TextMode == 0) continue;
+    if (m_pt4TextMode == 0) return;
     AppendByte(c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    return m_pt4TextMode != 0 ? AppendRun(kPt4Text, data, i, count)
+                              : SkipRun(kPt4Dropping, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 // PosType 6 keeps the text between '/' ETX LF and ESC d LF. The sequence
 // ! # 2 arms a prefix "PD>:" for the next line end, which it also lets
 // through while not collecting. ESC ! and ESC d are cut.
 void CFilter::FeedPosType6(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt6Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (!m_pt6Armed && matchers.AtRest()) {
-      i = m_pt6Collecting ? AppendRun(kPt6Collecting, data, i, count)
-                          : SkipRun(kPt6Idle, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == ctl::kNul) continue;
+    if (c == ctl::kNul) return;
     if (m_pt6Start.Step(c)) {
       m_pt6Collecting = true;
-      continue;
+      return;
     }
     if (m_pt6Stop.Step(c)) {
       m_pt6Collecting = false;
-      continue;
+      return;
     }
     if (m_pt6Arm.Step(c)) {
       m_pt6Armed = true;
-      continue;
+      return;
     }
-    if (!m_pt6Armed && !m_pt6Collecting) continue;
+    if (!m_pt6Armed && !m_pt6Collecting) return;
     if (m_pt6Armed && IsLineEnd(c)) PrefixPt6Line();
     if (AddChar(c, false)) {
       ClearLine();
       m_pt6Armed = false;
-      continue;
+      return;
     }
     StripMatch(m_pt6EscBang, c);
     StripMatch(m_pt6EscD, c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (m_pt6Armed || !Pt6Matchers().AtRest()) return i;
+    return m_pt6Collecting ? AppendRun(kPt6Collecting, data, i, count)
+                           : SkipRun(kPt6Idle, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 // Trims the pending line and, when text remains, puts "PD>:" before it. A
@@ -169,22 +171,15 @@ void CFilter::PrefixPt6Line() {
 // of the line. The register's Cyrillic capitals are recoded to Windows-1251
 // first, so the cut matchers see recoded bytes.
 void CFilter::FeedPosType8(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt8Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = m_pt8Started && !m_pt8SkipToEol
-              ? AppendRun(Pt8Started(), data, i, count, kLineSize, TableMap{Pt8Recoding()})
-              : SkipRun(kPt8Idle, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (m_pt8Skip.Step(c)) {
       m_pt8SkipToEol = true;
-      continue;
+      return;
     }
     if (c == kPt8Dollar) {
       m_pt8Started = true;
-      continue;
+      return;
     }
     const unsigned char b = MapPt8Letter(c);
     if (b != ctl::kNul && m_pt8Started && !m_pt8SkipToEol && b != kPt8Dropped &&
@@ -198,26 +193,33 @@ void CFilter::FeedPosType8(const unsigned char* data, unsigned int count) {
       m_pt8SkipToEol = false;
       m_pt8Started = false;
     }
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt8Matchers().AtRest()) return i;
+    return m_pt8Started && !m_pt8SkipToEol
+               ? AppendRun(Pt8Started(), data, i, count, kLineSize, TableMap{Pt8Recoding()})
+               : SkipRun(kPt8Idle, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 // PosType 11 outputs only the first line after each EOT EOT, converted from
 // OEM to ANSI; every other byte piles up in the line and is discarded at
 // the next marker.
 void CFilter::FeedPosType11(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt11Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = AppendRun(m_pt11Armed == 1 ? kPt11Armed : kPt11Unarmed, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (m_pt11Marker.Step(c)) {
       m_lineLength = 0;
       m_pt11Armed = 1;
-      continue;
+      return;
     }
     // A line end while not armed is stored like any other byte.
     if (StoreOwnByte(c, IsLineEnd(c) && m_pt11Armed == 1, true)) m_pt11Armed = 0;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt11Matchers().AtRest()) return i;
+    return AppendRun(m_pt11Armed == 1 ? kPt11Armed : kPt11Unarmed, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }

@@ -105,114 +105,127 @@ MatcherGroup CFilter::Pt39Matchers() {
 
 void CFilter::FeedPosType29(const unsigned char* data, unsigned int count) {
   const MatcherGroup cuts = Pt29Cuts();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (cuts.AtRest()) {
-      i = AppendRun(kPt29Text, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this, &cuts](unsigned int i) {
     const unsigned char c = data[i];
-    if (kPt29Dropped.Has(c)) continue;
-    if (!StoreUntilEol(c, true, nullptr)) continue;
-    // Every matcher sees c, whatever the others did.
-    for (CPatStr* m : cuts.matchers()) StripMatch(*m, c);
-  }
+    if (kPt29Dropped.Has(c)) return;
+    if (!StoreUntilEol(c, true, nullptr)) return;
+    // Every matcher sees c, whatever the others did. StripMatch's steps,
+    // written out so that they inline into the byte's steps.
+    for (CPatStr* m : cuts.matchers()) {
+      if (m->Step(c)) CutLineEnd(m->Length());
+    }
+  };
+  const auto run = [=, this, &cuts](unsigned int i) {
+    if (!cuts.AtRest()) return i;
+    return AppendRun(kPt29Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType30(const unsigned char* data, unsigned int count) {
-  const MatcherGroup cuts = Pt30Cuts();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (cuts.AtRest()) {
-      i = AppendRun(kPt30Text, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (kPt30Dropped.Has(c)) continue;
+    if (kPt30Dropped.Has(c)) return;
     if (StoreUntilEol(c, true, KeepUnlessFiller)) StripMatch(m_pt30GsV0, c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt30Cuts().AtRest()) return i;
+    return AppendRun(kPt30Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType31(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    if (!m_pt31EscSkip && !m_pt31GsSkip) {
-      i = AppendRun(kPt31Text, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kEsc || c == kGs) {
       (c == kEsc ? m_pt31EscSkip : m_pt31GsSkip) = true;
       m_pt31SkipCount = 0;
-      continue;
+      return;
     }
     // One counter serves both skips; the ESC skip is served first.
     if (m_pt31EscSkip) {
       if (++m_pt31SkipCount >= kPt31EscArgs) m_pt31EscSkip = false;
-      continue;
+      return;
     }
     if (m_pt31GsSkip) {
       if (++m_pt31SkipCount >= kPt31GsArgs) m_pt31GsSkip = false;
-      continue;
+      return;
     }
-    if (c == kNul) continue;
+    if (c == kNul) return;
     StoreUntilEol(c == kSoh ? kBlank : c, false, KeepUnlessFiller);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (m_pt31EscSkip || m_pt31GsSkip) return i;
+    return AppendRun(kPt31Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType32(const unsigned char* data, unsigned int count) {
-  const MatcherGroup cuts = Pt32Cuts();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (cuts.AtRest()) {
-      i = AppendRun(kPt32Text, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kNul) continue;
+    if (c == kNul) return;
     if (!AddChar(c, true)) StripMatch(m_pt32EscAt, c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt32Cuts().AtRest()) return i;
+    return AppendRun(kPt32Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType35(const unsigned char* data, unsigned int count) {
   const MatcherGroup matchers = Pt35Matchers();
   CPatStr& discardMark = m_pt35Matchers[0];
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = m_pt35Skip ? SkipRun(kPt35Discarding, data, i, count)
-                     : AppendRun(kPt35Text, data, i, count);
-      if (i == count) break;
-    }
+  // Inlined into both loops of FeedSteps, as the compiler would not on its
+  // own for a body this long.
+  const auto step = [=, this, &matchers, &discardMark](unsigned int i)
+                        __attribute__((always_inline)) {
     const unsigned char c = data[i];
-    if (c == kDle) continue;
+    if (c == kDle) return;
     if (discardMark.Step(c)) {
       m_pt35Skip = true;
-      continue;
+      return;
     }
     // The raster test sees the untrimmed text.
     if (IsLineEnd(c) && (m_pt35Skip || IsPt35RasterLine(LineView()))) {
       ClearLine();
       m_pt35Skip = false;
-      continue;
+      return;
     }
-    if (m_pt35Skip) continue;
-    if (AddChar(c, false)) continue;
-    // StripMatch with each of the other matchers, each whatever the others did.
-    for (CPatStr* m : matchers.matchers().subspan(1)) StripMatch(*m, c);
-  }
+    if (m_pt35Skip) return;
+    if (AddChar(c, false)) return;
+    // StripMatch with each of the other matchers, each whatever the others
+    // did; its steps written out so that they inline into the byte's steps.
+    for (CPatStr* m : matchers.matchers().subspan(1)) {
+      if (m->Step(c)) CutLineEnd(m->Length());
+    }
+  };
+  const auto run = [=, this, &matchers](unsigned int i) {
+    if (!matchers.AtRest()) return i;
+    return m_pt35Skip ? SkipRun(kPt35Discarding, data, i, count)
+                      : AppendRun(kPt35Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType39(const unsigned char* data, unsigned int count) {
   const MatcherGroup matchers = Pt39Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = AppendRun(kPt39Text, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this, &matchers](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kNul) continue;
+    if (c == kNul) return;
     // SOH, and any of the matchers' sequences (the first that completes; the
     // rest are not stepped), discard the pending line.
     if (c == kSoh || matchers.FirstMatch(c) != nullptr) {
       ClearLine();
-      continue;
+      return;
     }
     StoreUntilEol(c, false, KeepPt39);
-  }
+  };
+  const auto run = [=, this, &matchers](unsigned int i) {
+    if (!matchers.AtRest()) return i;
+    return AppendRun(kPt39Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }

@@ -120,19 +120,15 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGr
                                  unsigned int count) {
   CommandMatchers clearing(clearingGroup);
   CommandMatchers cuts(cutsGroup);
-  for (unsigned int i = 0; i < count; ++i) {
-    if (clearing.AtRest() && cuts.AtRest()) {
-      i = AppendRun(rules.run, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this, &cuts, &clearing, &rules](unsigned int& i) {
     const unsigned char c = data[i];
     const ByteRole role = rules.roles[c];
-    if (role == ByteRole::kDropped) continue;
+    if (role == ByteRole::kDropped) return;
     if (role == ByteRole::kClears) {
       ClearLine();
       // What follows that would only clear it again is passed over.
       i = SkipRun(rules.afterClear, data, i + 1, count) - 1;
-      continue;
+      return;
     }
     StoreByte(c);
     if (clearing.MustStep(c)) {
@@ -140,7 +136,7 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGr
       clearing.Step([&](CPatStr& m) { cleared |= m.Step(c); });
       if (cleared) {
         ClearLine();
-        continue;
+        return;
       }
     }
     if (role == ByteRole::kLineEnd) {
@@ -149,11 +145,15 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGr
       std::string_view text = rules.trim ? TrimmedTextTo(m_lineLength) : TextTo(m_lineLength);
       if (!text.empty() && ShapeLine(rules.output, text)) EmitText(text);
       ClearLine();
-      continue;
+      return;
     }
     ++m_lineLength;
     if (cuts.MustStep(c)) cuts.Step([&](CPatStr& m) { StripMatch(m, c); });
-  }
+  };
+  const auto run = [=, this, &cuts, &clearing, &rules](unsigned int i) {
+    return clearing.AtRest() && cuts.AtRest() ? AppendRun(rules.run, data, i, count) : i;
+  };
+  FeedSteps(count, step, run);
 }
 
 MatcherGroup CFilter::Pt14Cuts() { return MatcherGroup({&m_pt14EscBang, &m_pt14EscI}, kCommandStarts); }

@@ -58,13 +58,7 @@ MatcherGroup CFilter::Pt3Matchers() { return MatcherGroup({&m_pt3Off, &m_pt3On},
 // come from the register's own character set and are recoded at the
 // ESC % 0. Every byte steps all six matchers, collected or not.
 void CFilter::FeedPosType2(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt2Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = m_pt2Collecting != 0 ? AppendRun(kPt2Collecting, data, i, count)
-                               : SkipRun(kPt2Idle, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c != 0 && m_pt2Collecting != 0) StoreOwnByte(c, IsLineEnd(c), false);
     if (m_pt2UserOn.Step(c)) {
@@ -86,26 +80,32 @@ void CFilter::FeedPosType2(const unsigned char* data, unsigned int count) {
       m_lineLength = 0;
     }
     if (c == ctl::kLf) m_pt2Collecting = 0;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt2Matchers().AtRest()) return i;
+    return m_pt2Collecting != 0 ? AppendRun(kPt2Collecting, data, i, count)
+                                : SkipRun(kPt2Idle, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 // PosType 3 collects between ESC = 1 and ESC = 2 (on at the start). The
 // register sends its text with the high bit set; plain ASCII bytes are
 // dropped, the rest is recoded to Windows-1257.
 void CFilter::FeedPosType3(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt3Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = m_pt3Collecting == 1
-              ? AppendRun(kPt3Collecting, data, i, count, kLineSize, TableMap{Pt3Recoding()})
-              : SkipRun(kPt3Idle, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (m_pt3Off.Step(c)) m_pt3Collecting = 0;
     if (m_pt3On.Step(c)) m_pt3Collecting = 1;
-    if (c == 0 || m_pt3Collecting != 1) continue;
-    if (c != ctl::kBlank && !IsLineEnd(c) && c <= kPt3LastDropped) continue;
+    if (c == 0 || m_pt3Collecting != 1) return;
+    if (c != ctl::kBlank && !IsLineEnd(c) && c <= kPt3LastDropped) return;
     StoreOwnByte(static_cast<unsigned char>(MapWincorLatvianByte(c)), IsLineEnd(c), false);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt3Matchers().AtRest()) return i;
+    return m_pt3Collecting == 1
+               ? AppendRun(kPt3Collecting, data, i, count, kLineSize, TableMap{Pt3Recoding()})
+               : SkipRun(kPt3Idle, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }

@@ -54,7 +54,8 @@ class MatcherGroup {
  private:
   static constexpr ByteSet kNoBytes = {};
 
-  std::array<CPatStr*, kMaxMatchers> matchers_{};
+  // Only the first size_ are set: a group is made at every feed call.
+  std::array<CPatStr*, kMaxMatchers> matchers_;
   size_t size_ = 0;
   const ByteSet* starts_;
 };

@@ -44,50 +44,49 @@ bool KeepUnlessStatus(CFilter&, std::string_view text) {
 }  // namespace
 
 void CFilter::FeedPosType42(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = AppendRun(kPt42Text, data, i, count);
-    if (i == count) break;
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kFf) continue;
+    if (c == kFf) return;
     if (c == kVt) {
       EndOwnLine(m_lineLength, true, KeepUnlessStatus);
-      continue;
+      return;
     }
     AppendByte(c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) { return AppendRun(kPt42Text, data, i, count); };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType43(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    // A run stops at the 38th byte, whose successor ends the line.
-    if (m_lineLength < kPt43Width) {
-      i = AppendRun(kPt43Text, data, i, count, kPt43Width, Pt43Map());
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kCr || m_lineLength == kPt43Width) {
       EndOwnLine(m_lineLength, false, nullptr);
-      if (c == kCr) continue;
+      if (c == kCr) return;
     }
     AppendByte(Pt43Map()(c));
-  }
+  };
+  // A run stops at the 38th byte, whose successor ends the line.
+  const auto run = [=, this](unsigned int i) {
+    if (m_lineLength >= kPt43Width) return i;
+    return AppendRun(kPt43Text, data, i, count, kPt43Width, Pt43Map());
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType44(const unsigned char* data, unsigned int count) {
-  unsigned int i = 0;
-  while (i < count) {
-    // A run stops once the piece is full; the piece is output at once.
-    if (m_lineLength < kPt44Width) {
-      i = AppendRun(kPt44Text, data, i, count, kPt44Width);
-      if (m_lineLength == kPt44Width) {
-        EndOwnLineUntrimmed(false);
-        continue;
-      }
-      if (i == count) break;
-    }
-    const unsigned char c = data[i++];
-    if (c == kNul) continue;
+  const auto step = [=, this](unsigned int i) {
+    const unsigned char c = data[i];
+    if (c == kNul) return;
     AppendByte(c);
     if (m_lineLength == kPt44Width) EndOwnLineUntrimmed(false);
-  }
+  };
+  // A run stops once the piece is full; the piece is output at once.
+  const auto run = [=, this](unsigned int i) {
+    if (m_lineLength >= kPt44Width) return i;
+    const unsigned int end = AppendRun(kPt44Text, data, i, count, kPt44Width);
+    if (m_lineLength == kPt44Width) EndOwnLineUntrimmed(false);
+    return end;
+  };
+  FeedSteps(count, step, run);
 }

@@ -23,12 +23,7 @@ MatcherGroup CFilter::Pt12Matchers() {
 // match is dropped; either way the next record starts afresh. Bytes outside
 // records are never output.
 void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt12Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = AppendRun(kRecordBytes, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     AppendByte(c);
     if (m_pt12RecordStart.Step(c)) {
@@ -36,14 +31,19 @@ void CFilter::FeedPosType12(const unsigned char* data, unsigned int count) {
       m_lineLength = 0;
       AppendByte(ctl::kEsc);
       AppendByte(ctl::kEsc);
-      continue;
+      return;
     }
-    if (!m_pt12RecordEnd.Step(c) || !m_pt12InRecord) continue;
+    if (!m_pt12RecordEnd.Step(c) || !m_pt12InRecord) return;
     const auto* record = reinterpret_cast<const unsigned char*>(m_line);
     if (Pt12Record::LengthMatches(record, m_lineLength)) {
       EmitLine(Pt12Record::PlainText(record, m_lineLength));
     }
     ClearLine();
     m_pt12InRecord = false;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt12Matchers().AtRest()) return i;
+    return AppendRun(kRecordBytes, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }

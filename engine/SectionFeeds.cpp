@@ -95,51 +95,49 @@ void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
     return keep;
   };
   const MatcherGroup matchers = Pt33Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = m_pt33SkipToEol ? SkipRun(kPt33Skipping, data, i, count)
-                          : AppendRun(kPt33Text, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this, &matchers](unsigned int i) {
     const unsigned char c = data[i];
     // FF ESC or ESC ^ (the first that completes) drops the rest of the line;
     // the sequence's first byte comes off the line if it was stored.
     if (matchers.FirstMatch(c) != nullptr) {
       if (!m_pt33SkipToEol) CutLineEnd(1);
       m_pt33SkipToEol = true;
-      continue;
+      return;
     }
     if (IsLineEnd(c)) m_pt33SkipToEol = false;
-    if (m_pt33SkipToEol || c == kCan) continue;
+    if (m_pt33SkipToEol || c == kCan) return;
     StoreUntilEol(c, false, outsideSection);
-  }
+  };
+  const auto run = [=, this, &matchers](unsigned int i) {
+    if (!matchers.AtRest()) return i;
+    return m_pt33SkipToEol ? SkipRun(kPt33Skipping, data, i, count)
+                           : AppendRun(kPt33Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType34(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt34Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = m_pt34Armed ? AppendRun(kPt34Armed, data, i, count)
-                      : SkipRun(kPt34Unarmed, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (m_pt34Arm.Step(c)) {
       // Armed already: the sequence's bytes before STX were stored; cut them.
       if (m_pt34Armed) CutLineEnd(m_pt34Arm.Length() - 1);
       m_pt34Armed = true;
-      continue;
+      return;
     }
-    if (!m_pt34Armed) continue;
+    if (!m_pt34Armed) return;
     if (!StoreUntilEol(c, false, nullptr)) m_pt34Armed = false;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt34Matchers().AtRest()) return i;
+    return m_pt34Armed ? AppendRun(kPt34Armed, data, i, count)
+                       : SkipRun(kPt34Unarmed, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType37(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = m_pt37Collecting == 1 ? AppendRun(kPt37Collecting, data, i, count)
-                              : SkipRun(kPt37Outside, data, i, count);
-    if (i == count) break;
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kEtx) {
       ClearLine();
@@ -151,74 +149,82 @@ void CFilter::FeedPosType37(const unsigned char* data, unsigned int count) {
     } else if (m_pt37Collecting == 1) {
       AppendByte(c);
     }
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    return m_pt37Collecting == 1 ? AppendRun(kPt37Collecting, data, i, count)
+                                 : SkipRun(kPt37Outside, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType40(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt40Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = AppendRun(kPt40Text, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kNul || c == kTab || c == kLf) continue;
+    if (c == kNul || c == kTab || c == kLf) return;
     if (m_pt40Start.Step(c)) {
       m_pt40Marks = kPt40StartSeen;
       ClearLine();
-      continue;
+      return;
     }
     if (m_pt40End.Step(c)) m_pt40Marks |= kPt40EndSeen;
     StoreByte(c);
     if (m_pt40Marks != (kPt40StartSeen | kPt40EndSeen)) {
       ++m_lineLength;
-      continue;
+      return;
     }
     // The text ends before the end mark's ESC, stored just before c.
     EndOwnLine(std::max(m_lineLength - 1, 0), false, nullptr);
     m_pt40Marks = 0;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt40Matchers().AtRest()) return i;
+    return AppendRun(kPt40Text, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType41(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt41Matchers();
   CPatStr& start = m_pt41Matchers[0];
   CPatStr& end = m_pt41Matchers[1];
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      i = m_pt41Collecting ? AppendRun(kPt41Collecting, data, i, count)
-                           : SkipRun(kPt41Outside, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this, &start, &end](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kNul || c == kSoh || c == kTab) continue;
+    if (c == kNul || c == kSoh || c == kTab) return;
     if (start.Step(c)) {
       m_pt41Collecting = true;
       ClearLine();
-      continue;
+      return;
     }
-    if (!m_pt41Collecting) continue;
+    if (!m_pt41Collecting) return;
     if (end.Step(c)) {
       // The text ends before the end mark's ESC. The end matcher can also
       // complete on an empty line (its ESC was the start mark's), so the
       // position never goes below 0.
       EndOwnLine(std::max(m_lineLength - 1, 0), false, nullptr);
       m_pt41Collecting = false;
-      continue;
+      return;
     }
     AppendByte(c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt41Matchers().AtRest()) return i;
+    return m_pt41Collecting ? AppendRun(kPt41Collecting, data, i, count)
+                            : SkipRun(kPt41Outside, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType45(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = m_pt45Armed ? AppendRun(kPt45Armed, data, i, count) : SkipRun(kPt45Unarmed, data, i, count);
-    if (i == count) break;
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (!m_pt45Armed) {
       m_pt45Armed = c == kPt45Opening;
-      continue;
+      return;
     }
     if (AddCharUntil(c, kNul, true, true)) m_pt45Armed = false;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    return m_pt45Armed ? AppendRun(kPt45Armed, data, i, count)
+                       : SkipRun(kPt45Unarmed, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }

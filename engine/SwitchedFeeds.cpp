@@ -112,18 +112,7 @@ MatcherGroup CFilter::Pt27Switches() {
 }
 
 void CFilter::FeedPosType21(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt21Matchers();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (matchers.AtRest()) {
-      if (m_pt21Collecting != 0) {
-        i = AppendRun(kPt21Collecting, data, i, count);
-      } else {
-        const unsigned int start = i;
-        i = SkipRun(kPt21Idle, data, i, count);
-        if (i != start) StoreByte(data[i - 1]);
-      }
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     // While not collecting, bytes are written at the line's end without
     // extending it.
@@ -131,66 +120,72 @@ void CFilter::FeedPosType21(const unsigned char* data, unsigned int count) {
     if (m_pt21Collecting != 0 && !IsLineEnd(c)) ++m_lineLength;
     if (StripMatch(m_pt21Start, c)) {
       m_pt21Collecting = 1;
-      continue;
+      return;
     }
     if (c == kStopC8 || c == kStopC9) {
       m_pt21Collecting = 0;
-      continue;
+      return;
     }
-    if (m_pt21Collecting == 0) continue;
+    if (m_pt21Collecting == 0) return;
     if (IsLineEnd(c)) {
       m_line[m_lineLength] = '\0';
       if (m_lineLength != 0) EmitLine(RewriteSpanishAmounts(LineText()));
       ClearLine();
       m_pt21Collecting = 0;
-      continue;
+      return;
     }
     StripMatch(m_pt21EscE0, c);
     StripMatch(m_pt21EscT, c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt21Matchers().AtRest()) return i;
+    if (m_pt21Collecting != 0) return AppendRun(kPt21Collecting, data, i, count);
+    // Not collecting, each byte only overwrites the one before it.
+    const unsigned int end = SkipRun(kPt21Idle, data, i, count);
+    if (end != i) StoreByte(data[end - 1]);
+    return end;
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType24(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    i = m_pt24Collecting ? AppendRun(kPt24Collecting, data, i, count)
-                         : SkipRun(kPt24Dropping, data, i, count);
-    if (i == count) break;
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kEsc || c == kFf) {
       m_pt24Collecting = false;
-      continue;
+      return;
     }
     if (IsLineEnd(c)) m_pt24Collecting = true;
-    if (!m_pt24Collecting) continue;
+    if (!m_pt24Collecting) return;
     StoreUntilEol(c, false, nullptr);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    return m_pt24Collecting ? AppendRun(kPt24Collecting, data, i, count)
+                            : SkipRun(kPt24Dropping, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType25(const unsigned char* data, unsigned int count) {
   const MatcherGroup codes = Pt25Codes();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (codes.AtRest()) {
-      i = AppendRun(m_etxArmed ? kPt25Armed : kPt25Unarmed, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this, &codes](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kNul) continue;
+    if (c == kNul) return;
     StoreByte(c);
     // The codes are stepped in order up to the first that completes.
     EndEtxRecordStep(c, codes.FirstMatch(c) != nullptr);
-  }
+  };
+  const auto run = [=, this, &codes](unsigned int i) {
+    if (!codes.AtRest()) return i;
+    return AppendRun(m_etxArmed ? kPt25Armed : kPt25Unarmed, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType26(const unsigned char* data, unsigned int count) {
-  const MatcherGroup codes = Pt26Codes();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (codes.AtRest()) {
-      i = AppendRun(m_etxArmed ? kPt26Armed : kPt26Unarmed, data, i, count, kLineSize,
-                    Pt26Map());
-      if (i == count) break;
-    }
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = Pt26Byte(data[i]);
-    if (c == kNul) continue;
+    if (c == kNul) return;
     StoreByte(c);
     // The matchers see the byte only when three bytes or more precede it
     // and the one two places back is not a blank.
@@ -198,27 +193,33 @@ void CFilter::FeedPosType26(const unsigned char* data, unsigned int count) {
         m_lineLength > 2 && m_line[m_lineLength - 2] != kBlank &&
         (StripMatch(m_pt26Code21, c) || StripMatch(m_pt26Code30, c));
     EndEtxRecordStep(c, codeMatched);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt26Codes().AtRest()) return i;
+    return AppendRun(m_etxArmed ? kPt26Armed : kPt26Unarmed, data, i, count, kLineSize, Pt26Map());
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType27(const unsigned char* data, unsigned int count) {
   const MatcherGroup switches = Pt27Switches();
-  for (unsigned int i = 0; i < count; ++i) {
-    if (switches.AtRest()) {
-      i = AppendRun(m_pt27Suppress ? kPt27Suppressed : kPt27Printing, data, i, count);
-      if (i == count) break;
-    }
+  const auto step = [=, this, &switches](unsigned int i) {
     const unsigned char c = data[i];
     StoreByte(c);
     if (const CPatStr* hit = switches.FirstMatch(c)) {
       m_pt27Suppress = hit == &m_pt27EscP;
       ClearLine();
-      continue;
+      return;
     }
     if (IsLineEnd(c) && !m_pt27Suppress) {
       EndOwnLine(m_lineLength, true, nullptr);
-      continue;
+      return;
     }
     ++m_lineLength;
-  }
+  };
+  const auto run = [=, this, &switches](unsigned int i) {
+    if (!switches.AtRest()) return i;
+    return AppendRun(m_pt27Suppress ? kPt27Suppressed : kPt27Printing, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
