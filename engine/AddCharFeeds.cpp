@@ -40,9 +40,8 @@ constexpr RunBytes kPt20Text{CFilter::kAddCharText.Without(kPt20Dropped).Without
 }  // namespace
 
 MatcherGroup CFilter::Pt5Cuts() {
-  return MatcherGroup({&m_pt5EscV, &m_pt5EscI, &m_pt5EscBang, &m_pt5EscPct1, &m_pt5EscDollar,
-                       &m_pt5EscStar, &m_pt5Swemq},
-                      kPt5CommandStarts);
+  return MatcherGroup(kPt5CommandStarts, &m_pt5EscV, &m_pt5EscI, &m_pt5EscBang, &m_pt5EscPct1,
+                      &m_pt5EscDollar, &m_pt5EscStar, &m_pt5Swemq);
 }
 
 // PosType 5 drops from CAN to the line end and cuts seven printer commands;

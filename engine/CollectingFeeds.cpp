@@ -78,15 +78,15 @@ constexpr RunBytes kPt11Unarmed{ByteSet::AllBut({}).Without(kPt11Starts), {}};
 }  // namespace
 
 MatcherGroup CFilter::Pt6Matchers() {
-  return MatcherGroup({&m_pt6Start, &m_pt6Stop, &m_pt6Arm, &m_pt6EscBang, &m_pt6EscD}, kPt6Starts);
+  return MatcherGroup(kPt6Starts, &m_pt6Start, &m_pt6Stop, &m_pt6Arm, &m_pt6EscBang, &m_pt6EscD);
 }
 
 MatcherGroup CFilter::Pt8Matchers() {
-  return MatcherGroup({&m_pt8Skip, &m_pt8EscBangBang, &m_pt8EscBang1, &m_pt8EscD, &m_pt8EscStar},
-                      kPt8Starts);
+  return MatcherGroup(kPt8Starts, &m_pt8Skip, &m_pt8EscBangBang, &m_pt8EscBang1, &m_pt8EscD,
+                      &m_pt8EscStar);
 }
 
-MatcherGroup CFilter::Pt11Matchers() { return MatcherGroup({&m_pt11Marker}, kPt11Starts); }
+MatcherGroup CFilter::Pt11Matchers() { return MatcherGroup(kPt11Starts, &m_pt11Marker); }
 
 // PosType 4: an ESC drops everything up to the next record end (ETX, CR, LF,
 // or '#' after the ESC). A record is output converted from OEM to ANSI and

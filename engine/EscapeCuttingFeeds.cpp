@@ -84,39 +84,37 @@ constexpr RunBytes kPt39Text{ByteSet::AllBut({kNul, kSoh, kCr, kLf}).Without(kPt
 }  // namespace
 
 MatcherGroup CFilter::Pt29Cuts() {
-  return MatcherGroup({&m_pt29EscBang, &m_pt29EscR, &m_pt29NulEsc, &m_pt29BangBang}, kPt29Starts);
+  return MatcherGroup(kPt29Starts, &m_pt29EscBang, &m_pt29EscR, &m_pt29NulEsc, &m_pt29BangBang);
 }
 
-MatcherGroup CFilter::Pt30Cuts() { return MatcherGroup({&m_pt30GsV0}, kPt30Starts); }
+MatcherGroup CFilter::Pt30Cuts() { return MatcherGroup(kPt30Starts, &m_pt30GsV0); }
 
-MatcherGroup CFilter::Pt32Cuts() { return MatcherGroup({&m_pt32EscAt}, kPt32Starts); }
+MatcherGroup CFilter::Pt32Cuts() { return MatcherGroup(kPt32Starts, &m_pt32EscAt); }
 
 MatcherGroup CFilter::Pt35Matchers() {
-  CPatStr* const matchers[] = {&m_pt35Matchers[0], &m_pt35Matchers[1], &m_pt35Matchers[2],
-                               &m_pt35Matchers[3], &m_pt35Matchers[4], &m_pt35Matchers[5]};
-  return MatcherGroup(matchers, kPt35Starts);
+  return MatcherGroup(kPt35Starts, &m_pt35Matchers[0], &m_pt35Matchers[1], &m_pt35Matchers[2],
+                      &m_pt35Matchers[3], &m_pt35Matchers[4], &m_pt35Matchers[5]);
 }
 
 MatcherGroup CFilter::Pt39Matchers() {
-  CPatStr* const matchers[] = {&m_pt39Matchers[0], &m_pt39Matchers[1], &m_pt39Matchers[2],
-                               &m_pt39Matchers[3], &m_pt39Matchers[4]};
-  return MatcherGroup(matchers, kPt39Starts);
+  return MatcherGroup(kPt39Starts, &m_pt39Matchers[0], &m_pt39Matchers[1], &m_pt39Matchers[2],
+                      &m_pt39Matchers[3], &m_pt39Matchers[4]);
 }
 
 void CFilter::FeedPosType29(const unsigned char* data, unsigned int count) {
-  const MatcherGroup cuts = Pt29Cuts();
-  const auto step = [=, this, &cuts](unsigned int i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (kPt29Dropped.Has(c)) return;
     if (!StoreUntilEol(c, true, nullptr)) return;
     // Every matcher sees c, whatever the others did. StripMatch's steps,
     // written out so that they inline into the byte's steps.
+    const MatcherGroup cuts = Pt29Cuts();
     for (CPatStr* m : cuts.matchers()) {
       if (m->Step(c)) CutLineEnd(m->Length());
     }
   };
-  const auto run = [=, this, &cuts](unsigned int i) {
-    if (!cuts.AtRest()) return i;
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt29Cuts().AtRest()) return i;
     return AppendRun(kPt29Text, data, i, count);
   };
   FeedSteps(count, step, run);
@@ -176,12 +174,10 @@ void CFilter::FeedPosType32(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType35(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt35Matchers();
   CPatStr& discardMark = m_pt35Matchers[0];
   // Inlined into both loops of FeedSteps, as the compiler would not on its
   // own for a body this long.
-  const auto step = [=, this, &matchers, &discardMark](unsigned int i)
-                        __attribute__((always_inline)) {
+  const auto step = [ =, this, &discardMark ](unsigned int i) __attribute__((always_inline)) {
     const unsigned char c = data[i];
     if (c == kDle) return;
     if (discardMark.Step(c)) {
@@ -198,12 +194,13 @@ void CFilter::FeedPosType35(const unsigned char* data, unsigned int count) {
     if (AddChar(c, false)) return;
     // StripMatch with each of the other matchers, each whatever the others
     // did; its steps written out so that they inline into the byte's steps.
+    const MatcherGroup matchers = Pt35Matchers();
     for (CPatStr* m : matchers.matchers().subspan(1)) {
       if (m->Step(c)) CutLineEnd(m->Length());
     }
   };
-  const auto run = [=, this, &matchers](unsigned int i) {
-    if (!matchers.AtRest()) return i;
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt35Matchers().AtRest()) return i;
     return m_pt35Skip ? SkipRun(kPt35Discarding, data, i, count)
                       : AppendRun(kPt35Text, data, i, count);
   };
@@ -211,20 +208,19 @@ void CFilter::FeedPosType35(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType39(const unsigned char* data, unsigned int count) {
-  const MatcherGroup matchers = Pt39Matchers();
-  const auto step = [=, this, &matchers](unsigned int i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kNul) return;
     // SOH, and any of the matchers' sequences (the first that completes; the
     // rest are not stepped), discard the pending line.
-    if (c == kSoh || matchers.FirstMatch(c) != nullptr) {
+    if (c == kSoh || Pt39Matchers().FirstMatch(c) != nullptr) {
       ClearLine();
       return;
     }
     StoreUntilEol(c, false, KeepPt39);
   };
-  const auto run = [=, this, &matchers](unsigned int i) {
-    if (!matchers.AtRest()) return i;
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt39Matchers().AtRest()) return i;
     return AppendRun(kPt39Text, data, i, count);
   };
   FeedSteps(count, step, run);

@@ -156,29 +156,32 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGr
   FeedSteps(count, step, run);
 }
 
-MatcherGroup CFilter::Pt14Cuts() { return MatcherGroup({&m_pt14EscBang, &m_pt14EscI}, kCommandStarts); }
+MatcherGroup CFilter::Pt14Cuts() {
+  return MatcherGroup(kCommandStarts, &m_pt14EscBang, &m_pt14EscI);
+}
 
 MatcherGroup CFilter::Pt15Clearing() {
-  return MatcherGroup({&m_pt15EscBang, &m_pt15EscU, &m_pt15EscV, &m_pt15EscI}, kCommandStarts);
+  return MatcherGroup(kCommandStarts, &m_pt15EscBang, &m_pt15EscU, &m_pt15EscV, &m_pt15EscI);
 }
 
 MatcherGroup CFilter::Pt16Cuts() {
-  return MatcherGroup({&m_pt16EscBangParen, &m_pt16EscBang1, &m_pt16GsR1, &m_pt16EscP,
-                       &m_pt16EscR, &m_pt16EscD, &m_pt16GsV1},
-                      kCommandStarts);
+  return MatcherGroup(kCommandStarts, &m_pt16EscBangParen, &m_pt16EscBang1, &m_pt16GsR1,
+                      &m_pt16EscP, &m_pt16EscR, &m_pt16EscD, &m_pt16GsV1);
 }
 
 MatcherGroup CFilter::Pt18Clearing() {
-  return MatcherGroup({&m_pt18EscV, &m_pt18EscBang, &m_pt18EscE, &m_pt18EscM, &m_pt18EscR},
-                      kCommandStarts);
+  return MatcherGroup(kCommandStarts, &m_pt18EscV, &m_pt18EscBang, &m_pt18EscE, &m_pt18EscM,
+                      &m_pt18EscR);
 }
 
-MatcherGroup CFilter::Pt19Clearing() { return MatcherGroup({&m_pt19EscC0}, kCommandStarts); }
+MatcherGroup CFilter::Pt19Clearing() { return MatcherGroup(kCommandStarts, &m_pt19EscC0); }
 
-MatcherGroup CFilter::Pt19Cuts() { return MatcherGroup({&m_pt19EscBang, &m_pt19GsB}, kCommandStarts); }
+MatcherGroup CFilter::Pt19Cuts() {
+  return MatcherGroup(kCommandStarts, &m_pt19EscBang, &m_pt19GsB);
+}
 
 MatcherGroup CFilter::Pt22Cuts() {
-  return MatcherGroup({&m_pt22EscBang, &m_pt22GsB, &m_pt22EscR}, kCommandStarts);
+  return MatcherGroup(kCommandStarts, &m_pt22EscBang, &m_pt22GsB, &m_pt22EscR);
 }
 
 void CFilter::FeedPosType14(const unsigned char* data, unsigned int count) {

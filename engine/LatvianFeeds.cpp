@@ -46,12 +46,11 @@ const ByteTable& Pt3Recoding() {
 }  // namespace
 
 MatcherGroup CFilter::Pt2Matchers() {
-  return MatcherGroup(
-      {&m_pt2UserOn, &m_pt2UserOff, &m_pt2EscD1, &m_pt2EscD4, &m_pt2EscM, &m_pt2Start},
-      kEscStarts);
+  return MatcherGroup(kEscStarts, &m_pt2UserOn, &m_pt2UserOff, &m_pt2EscD1, &m_pt2EscD4, &m_pt2EscM,
+                      &m_pt2Start);
 }
 
-MatcherGroup CFilter::Pt3Matchers() { return MatcherGroup({&m_pt3Off, &m_pt3On}, kEscStarts); }
+MatcherGroup CFilter::Pt3Matchers() { return MatcherGroup(kEscStarts, &m_pt3Off, &m_pt3On); }
 
 // PosType 2 collects a line from ESC c 0 STX to the next LF, or to ESC d 1,
 // ESC d 4 or ESC m, which are cut. The letters between ESC % 1 and ESC % 0

@@ -23,12 +23,14 @@ class MatcherGroup {
 
   // A group without matchers.
   MatcherGroup() : starts_(&kNoBytes) {}
-  // `starts` must outlive the group.
-  template <size_t N>
-  MatcherGroup(CPatStr* const (&matchers)[N], const ByteSet& starts)
-      : size_(N), starts_(&starts) {
-    static_assert(N <= kMaxMatchers, "a group holds at most kMaxMatchers matchers");
-    for (size_t i = 0; i < N; ++i) matchers_[i] = matchers[i];
+  // `starts` must outlive the group. The matchers are stored as given, with
+  // no array in between: the group is made at every feed call, and copying
+  // an array just written would wait on its stores.
+  template <class... Matchers>
+  explicit MatcherGroup(const ByteSet& starts, Matchers*... matchers)
+      : matchers_{matchers...}, size_(sizeof...(Matchers)), starts_(&starts) {
+    static_assert(sizeof...(Matchers) <= kMaxMatchers,
+                  "a group holds at most kMaxMatchers matchers");
   }
 
   std::span<CPatStr* const> matchers() const { return {matchers_.data(), size_}; }
@@ -54,8 +56,7 @@ class MatcherGroup {
  private:
   static constexpr ByteSet kNoBytes = {};
 
-  // Only the first size_ are set: a group is made at every feed call.
-  std::array<CPatStr*, kMaxMatchers> matchers_;
+  std::array<CPatStr*, kMaxMatchers> matchers_{};
   size_t size_ = 0;
   const ByteSet* starts_;
 };

@@ -15,7 +15,7 @@ constexpr RunBytes kRecordBytes{ByteSet::AllBut({}).Without(kStarts), {}};
 }  // namespace
 
 MatcherGroup CFilter::Pt12Matchers() {
-  return MatcherGroup({&m_pt12RecordStart, &m_pt12RecordEnd}, kStarts);
+  return MatcherGroup(kStarts, &m_pt12RecordStart, &m_pt12RecordEnd);
 }
 
 // Every byte is stored; ESC ESC restarts the buffer with a new record, and

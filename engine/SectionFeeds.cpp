@@ -73,15 +73,15 @@ constexpr ByteSet kPt45Unarmed = ByteSet::AllBut({kPt45Opening});
 }  // namespace
 
 MatcherGroup CFilter::Pt33Matchers() {
-  return MatcherGroup({&m_pt33Skip[0], &m_pt33Skip[1]}, kPt33Starts);
+  return MatcherGroup(kPt33Starts, &m_pt33Skip[0], &m_pt33Skip[1]);
 }
 
-MatcherGroup CFilter::Pt34Matchers() { return MatcherGroup({&m_pt34Arm}, kEscStarts); }
+MatcherGroup CFilter::Pt34Matchers() { return MatcherGroup(kEscStarts, &m_pt34Arm); }
 
-MatcherGroup CFilter::Pt40Matchers() { return MatcherGroup({&m_pt40Start, &m_pt40End}, kEscStarts); }
+MatcherGroup CFilter::Pt40Matchers() { return MatcherGroup(kEscStarts, &m_pt40Start, &m_pt40End); }
 
 MatcherGroup CFilter::Pt41Matchers() {
-  return MatcherGroup({&m_pt41Matchers[0], &m_pt41Matchers[1]}, kEscStarts);
+  return MatcherGroup(kEscStarts, &m_pt41Matchers[0], &m_pt41Matchers[1]);
 }
 
 void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
@@ -94,12 +94,11 @@ void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
     if (text.find(kPt33SectionClose) != std::string_view::npos) f.m_pt33InSection = false;
     return keep;
   };
-  const MatcherGroup matchers = Pt33Matchers();
-  const auto step = [=, this, &matchers](unsigned int i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     // FF ESC or ESC ^ (the first that completes) drops the rest of the line;
     // the sequence's first byte comes off the line if it was stored.
-    if (matchers.FirstMatch(c) != nullptr) {
+    if (Pt33Matchers().FirstMatch(c) != nullptr) {
       if (!m_pt33SkipToEol) CutLineEnd(1);
       m_pt33SkipToEol = true;
       return;
@@ -108,8 +107,8 @@ void CFilter::FeedPosType33(const unsigned char* data, unsigned int count) {
     if (m_pt33SkipToEol || c == kCan) return;
     StoreUntilEol(c, false, outsideSection);
   };
-  const auto run = [=, this, &matchers](unsigned int i) {
-    if (!matchers.AtRest()) return i;
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt33Matchers().AtRest()) return i;
     return m_pt33SkipToEol ? SkipRun(kPt33Skipping, data, i, count)
                            : AppendRun(kPt33Text, data, i, count);
   };

@@ -93,22 +93,22 @@ void CFilter::EndEtxRecordStep(unsigned char c, bool codeMatched) {
 }
 
 MatcherGroup CFilter::Pt21Matchers() {
-  return MatcherGroup({&m_pt21Start, &m_pt21EscE0, &m_pt21EscT}, kEscStarts);
+  return MatcherGroup(kEscStarts, &m_pt21Start, &m_pt21EscE0, &m_pt21EscT);
 }
 
 MatcherGroup CFilter::Pt25Codes() {
-  CPatStr* const codes[] = {&m_pt25Codes[0], &m_pt25Codes[1], &m_pt25Codes[2],
-                            &m_pt25Codes[3], &m_pt25Codes[4], &m_pt25Codes[5],
-                            &m_pt25Codes[6], &m_pt25Codes[7], &m_pt25Codes[8]};
-  return MatcherGroup(codes, kPt25Starts);
+  return MatcherGroup(kPt25Starts, &m_pt25Codes[0], &m_pt25Codes[1], &m_pt25Codes[2],
+                      &m_pt25Codes[3], &m_pt25Codes[4], &m_pt25Codes[5], &m_pt25Codes[6],
+                      &m_pt25Codes[7], &m_pt25Codes[8]);
 }
 
-MatcherGroup CFilter::Pt26Codes() { return MatcherGroup({&m_pt26Code21, &m_pt26Code30}, kPt26Starts); }
+MatcherGroup CFilter::Pt26Codes() {
+  return MatcherGroup(kPt26Starts, &m_pt26Code21, &m_pt26Code30);
+}
 
 MatcherGroup CFilter::Pt27Switches() {
-  return MatcherGroup(
-      {&m_pt27EscBangParen, &m_pt27EscBang0, &m_pt27EscP, &m_pt27EscV, &m_pt27Esc3Hash},
-      kEscStarts);
+  return MatcherGroup(kEscStarts, &m_pt27EscBangParen, &m_pt27EscBang0, &m_pt27EscP, &m_pt27EscV,
+                      &m_pt27Esc3Hash);
 }
 
 void CFilter::FeedPosType21(const unsigned char* data, unsigned int count) {
@@ -167,16 +167,15 @@ void CFilter::FeedPosType24(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType25(const unsigned char* data, unsigned int count) {
-  const MatcherGroup codes = Pt25Codes();
-  const auto step = [=, this, &codes](unsigned int i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kNul) return;
     StoreByte(c);
     // The codes are stepped in order up to the first that completes.
-    EndEtxRecordStep(c, codes.FirstMatch(c) != nullptr);
+    EndEtxRecordStep(c, Pt25Codes().FirstMatch(c) != nullptr);
   };
-  const auto run = [=, this, &codes](unsigned int i) {
-    if (!codes.AtRest()) return i;
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt25Codes().AtRest()) return i;
     return AppendRun(m_etxArmed ? kPt25Armed : kPt25Unarmed, data, i, count);
   };
   FeedSteps(count, step, run);
@@ -202,11 +201,10 @@ void CFilter::FeedPosType26(const unsigned char* data, unsigned int count) {
 }
 
 void CFilter::FeedPosType27(const unsigned char* data, unsigned int count) {
-  const MatcherGroup switches = Pt27Switches();
-  const auto step = [=, this, &switches](unsigned int i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     StoreByte(c);
-    if (const CPatStr* hit = switches.FirstMatch(c)) {
+    if (const CPatStr* hit = Pt27Switches().FirstMatch(c)) {
       m_pt27Suppress = hit == &m_pt27EscP;
       ClearLine();
       return;
@@ -217,8 +215,8 @@ void CFilter::FeedPosType27(const unsigned char* data, unsigned int count) {
     }
     ++m_lineLength;
   };
-  const auto run = [=, this, &switches](unsigned int i) {
-    if (!switches.AtRest()) return i;
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt27Switches().AtRest()) return i;
     return AppendRun(m_pt27Suppress ? kPt27Suppressed : kPt27Printing, data, i, count);
   };
   FeedSteps(count, step, run);
