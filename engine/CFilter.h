@@ -157,7 +157,8 @@ class CFilter {
   template <class Map = AsIs>
   unsigned int AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
                          unsigned int count, int stopAt = kLineSize, Map map = {}) {
-    if (s_referenceStepping) return i;
+    // Nothing to take (as after a line end, at the LF of CR LF): no set-up.
+    if (s_referenceStepping || i == count || run.Of(data[i]) == RunBytes::kStop) return i;
     const unsigned char* p = data + i;
     const unsigned char* const end = data + count;
     // Pointers and locals: a store into m_line may alias the members, which
@@ -171,13 +172,11 @@ class CFilter {
       // As many bytes as the line has room for, each appended at most once.
       const unsigned char* const stretchEnd = p + std::min(end - p, outEnd - out);
       while (p != stretchEnd) {
-        const unsigned char c = *p;
-        const RunBytes::Action action = run.Of(c);
-        if (action == RunBytes::kAppend) {
-          *out++ = static_cast<char>(map(c));
-        } else if (action != RunBytes::kDrop) {
-          break;
+        // Bytes to append, the common case, in a loop of their own.
+        while (p != stretchEnd && run.Of(*p) == RunBytes::kAppend) {
+          *out++ = static_cast<char>(map(*p++));
         }
+        if (p == stretchEnd || run.Of(*p) != RunBytes::kDrop) break;
         ++p;
       }
       if (p == end) break;
