@@ -1,12 +1,20 @@
 // Throughput of CFilter::Process for every model, on a 4 MiB synthetic
 // register capture and on the shared ESC/POS captures repeated to 4 MiB,
-// fed in 64 KiB chunks and one byte per call; beside them a plain
-// byte-dropping loop over the same data for scale.
+// fed in 64 KiB chunks and one byte per call.
+//
+// Every figure comes with its floor: after each engine pass the same bytes,
+// in the same chunks, go through LineFloor (bench/LineFloor.h), and the
+// counter x_floor is the engine's speed as a share of the floor's in the same
+// run (1.0 = as fast as the floor). Both passes are timed in the thread's CPU
+// time. A table of every model's MB/s and x_floor follows the benchmarks.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
-#include <vector>
+#include <tuple>
 
+#include "bench/LineFloor.h"
 #include "engine/CFilter.h"
 #include "engine/StreamCorpus.h"
 
@@ -39,56 +47,108 @@ const std::string& Captures() {
   return data;
 }
 
-void Run(benchmark::State& state, const std::string& data, size_t chunk) {
+// The figures of the last run of each benchmark, for the closing table.
+struct Figures {
+  double engineMBs = 0;
+  double floorMBs = 0;
+};
+enum class Corpus { kSynthetic, kCaptures };
+using RunKey = std::tuple<Corpus, size_t, int>;  // corpus, chunk, model
+std::map<RunKey, Figures>& Results() {
+  static std::map<RunKey, Figures> results;
+  return results;
+}
+
+void Run(benchmark::State& state, Corpus corpus, size_t chunk) {
+  const std::string& data = corpus == Corpus::kSynthetic ? Synthetic() : Captures();
   if (data.empty()) {
     state.SkipWithError("no capture data");
     return;
   }
-  const PosType type = static_cast<PosType>(state.range(0));
+  const int model = static_cast<int>(state.range(0));
+  const PosType type = static_cast<PosType>(model);
   CountingFilter filter;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  LineFloor floor;
+  double engineSeconds = 0;
+  double floorSeconds = 0;
   for (auto _ : state) {
     filter.Init();
-    for (size_t pos = 0; pos < data.size(); pos += chunk) {
-      const size_t n = std::min(chunk, data.size() - pos);
-      filter.Process(type, bytes + pos, static_cast<unsigned int>(n));
-    }
-    benchmark::DoNotOptimize(filter.bytes_);
+    const double engine = TimeChunked(data, chunk, [&](const unsigned char* p, unsigned int n) {
+      filter.Process(type, p, n);
+    });
+    const double plain = TimeChunked(data, chunk, [&](const unsigned char* p, unsigned int n) {
+      floor.Process(p, n);
+    });
+    state.SetIterationTime(engine);
+    engineSeconds += engine;
+    floorSeconds += plain;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  benchmark::DoNotOptimize(filter.bytes_);
+  benchmark::DoNotOptimize(floor.emitted());
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(data.size());
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  const Figures figures{bytes / engineSeconds / 1e6, bytes / floorSeconds / 1e6};
+  state.counters["floor_MB/s"] = figures.floorMBs;
+  state.counters["x_floor"] = figures.engineMBs / figures.floorMBs;
+  Results()[{corpus, chunk, model}] = figures;
 }
 
-void BM_Synthetic64K(benchmark::State& state) { Run(state, Synthetic(), kChunk); }
-void BM_SyntheticByByte(benchmark::State& state) { Run(state, Synthetic(), 1); }
-void BM_Captures64K(benchmark::State& state) { Run(state, Captures(), kChunk); }
-void BM_CapturesByByte(benchmark::State& state) { Run(state, Captures(), 1); }
-
-// For scale: drop control bytes, keep the rest (like tr -d).
-void BM_DropControlBytes(benchmark::State& state) {
-  const std::string& data = Synthetic();
-  std::string out(data.size(), '\0');
-  for (auto _ : state) {
-    size_t n = 0;
-    for (unsigned char c : data) {
-      if (c >= 0x20) out[n++] = static_cast<char>(c);
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-}
+void BM_Synthetic64K(benchmark::State& state) { Run(state, Corpus::kSynthetic, kChunk); }
+void BM_SyntheticByByte(benchmark::State& state) { Run(state, Corpus::kSynthetic, 1); }
+void BM_Captures64K(benchmark::State& state) { Run(state, Corpus::kCaptures, kChunk); }
+void BM_CapturesByByte(benchmark::State& state) { Run(state, Corpus::kCaptures, 1); }
 
 void AllModels(benchmark::internal::Benchmark* b) {
   for (int type = 0; type < CFilter::kPosTypeCount; ++type) b->Arg(type);
-  b->ArgName("PosType")->Unit(benchmark::kMillisecond);
+  b->ArgName("PosType")->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Synthetic64K)->Apply(AllModels);
 BENCHMARK(BM_Captures64K)->Apply(AllModels);
 BENCHMARK(BM_SyntheticByByte)->Apply(AllModels);
 BENCHMARK(BM_CapturesByByte)->Apply(AllModels);
-BENCHMARK(BM_DropControlBytes)->Unit(benchmark::kMillisecond);
+
+// One row per model that ran: MB/s and x_floor for each corpus and chunking.
+void PrintTable() {
+  const std::map<RunKey, Figures>& results = Results();
+  if (results.empty()) return;
+  const std::tuple<Corpus, size_t, const char*> columns[] = {
+      {Corpus::kSynthetic, kChunk, "synthetic 64K"},
+      {Corpus::kSynthetic, 1, "synthetic 1B"},
+      {Corpus::kCaptures, kChunk, "captures 64K"},
+      {Corpus::kCaptures, 1, "captures 1B"},
+  };
+  std::printf("\nMB/s and share of the floor (x), per model; floor MB/s of the same runs in []\n");
+  std::printf("%-8s", "PosType");
+  for (const auto& [corpus, chunk, title] : columns) std::printf(" | %-22s", title);
+  std::printf("\n");
+  for (int model = 0; model < CFilter::kPosTypeCount; ++model) {
+    bool any = false;
+    std::string row;
+    for (const auto& [corpus, chunk, title] : columns) {
+      char cell[64] = "";
+      const auto found = results.find({corpus, chunk, model});
+      if (found != results.end()) {
+        const Figures& f = found->second;
+        std::snprintf(cell, sizeof(cell), "%6.0f %5.2fx [%5.0f]", f.engineMBs,
+                      f.engineMBs / f.floorMBs, f.floorMBs);
+        any = true;
+      }
+      char padded[80];
+      std::snprintf(padded, sizeof(padded), " | %-22s", cell);
+      row += padded;
+    }
+    if (any) std::printf("%-8d%s\n", model, row.c_str());
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintTable();
+  return 0;
+}

@@ -1,7 +1,10 @@
 // Packets per second through the model-36 feed on a synthetic capture of
 // typical receipts (open, items, a discount, subtotal, close, with the
 // register's ACK between frames), fed in 64 KiB chunks and one byte per
-// call; beside them the decoder alone on the same frames.
+// call; beside them the decoder alone on the same frames. After every pass
+// of the feed the same bytes, in the same chunks, go through LineFloor
+// (bench/LineFloor.h), whose MB/s in the same run gives the machine's scale:
+// floor_MB/s beside packets/s.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LineFloor.h"
 #include "engine/CFilter.h"
 
 namespace {
@@ -76,19 +80,28 @@ const Capture& Receipts() {
 void Feed(benchmark::State& state, size_t chunk) {
   const Capture& c = Receipts();
   CountingFilter filter;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+  LineFloor floor;
+  double feedSeconds = 0;
+  double floorSeconds = 0;
   for (auto _ : state) {
     filter.Init();
-    for (size_t pos = 0; pos < c.bytes.size(); pos += chunk) {
-      const size_t n = std::min(chunk, c.bytes.size() - pos);
-      filter.Process(kFiscalModel, bytes + pos, static_cast<unsigned int>(n));
-    }
-    benchmark::DoNotOptimize(filter.bytes_);
+    const double feed = TimeChunked(c.bytes, chunk, [&](const unsigned char* p, unsigned int n) {
+      filter.Process(kFiscalModel, p, n);
+    });
+    floorSeconds += TimeChunked(c.bytes, chunk, [&](const unsigned char* p, unsigned int n) {
+      floor.Process(p, n);
+    });
+    state.SetIterationTime(feed);
+    feedSeconds += feed;
   }
+  benchmark::DoNotOptimize(filter.bytes_);
+  benchmark::DoNotOptimize(floor.emitted());
   if (filter.blocks_ != c.frames.size() * state.iterations()) state.SkipWithError("frames lost");
-  state.counters["packets/s"] = benchmark::Counter(
-      static_cast<double>(c.frames.size() * state.iterations()), benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+  const double packets = static_cast<double>(c.frames.size() * state.iterations());
+  const double bytes = static_cast<double>(c.bytes.size() * state.iterations());
+  state.counters["packets/s"] = packets / feedSeconds;
+  state.counters["floor_MB/s"] = bytes / floorSeconds / 1e6;
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
 void BM_Model36_64K(benchmark::State& state) { Feed(state, kChunk); }
@@ -108,8 +121,8 @@ void BM_DecodeFiskPacket(benchmark::State& state) {
       static_cast<double>(c.frames.size() * state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Model36_64K)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Model36_ByByte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model36_64K)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model36_ByByte)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFiskPacket)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,6 +21,9 @@ constexpr char kTotalBlockHead[] =
     "     <total>";
 constexpr char kTotalBlockTail[] = "</total>\r\n</TransactionBlock>";
 
+// PosType 28 runs append everything but the two bytes that act.
+constexpr RunBytes kTotalText{ByteSet::AllBut({kTotalEnd, kTotalClear}), {}};
+
 // PosType 36: a frame runs from STX to the second byte after ETX.
 constexpr size_t kChecksumLength = 2;
 // Pending bytes beyond this are dropped before the next call's bytes.
@@ -29,15 +32,15 @@ constexpr size_t kMaxPendingFrameBytes = 10000;
 }  // namespace
 
 void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kTotalClear) {
       ClearLine();
-      continue;
+      return;
     }
     if (c != kTotalEnd || m_lineLength != kTotalWidth) {
       AppendByte(c);
-      continue;
+      return;
     }
     m_line[m_lineLength] = '\0';
     TrimLine(true);
@@ -48,7 +51,9 @@ void CFilter::FeedPosType28(const unsigned char* data, unsigned int count) {
       m_lastTotal = std::move(value);
     }
     ClearLine();
-  }
+  };
+  const auto run = [=, this](unsigned int i) { return AppendRun(kTotalText, data, i, count); };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
@@ -88,12 +93,12 @@ void CFilter::FeedPosType36(const unsigned char* data, unsigned int count) {
     }
     if (m_frame[i] != ctl::kEtx || !scan.startSeen) continue;
     const size_t end = i + kChecksumLength + 1;
-    std::string text =
-        DecodeFiskPacket(reinterpret_cast<const char*>(m_frame.data() + scan.start),
-                         static_cast<int>(end - scan.start));
+    DecodeFiskPacketInto(reinterpret_cast<const char*>(m_frame.data() + scan.start),
+                         static_cast<int>(end - scan.start), m_frameBlock);
     // The block is OEM text (the command names included); convert it once.
-    OemToCharBuffA(text.data(), text.data(), static_cast<unsigned long>(text.size()));
-    OutputText(text.c_str(), static_cast<int>(text.size()));
+    OemToCharBuffA(m_frameBlock.data(), m_frameBlock.data(),
+                   static_cast<unsigned long>(m_frameBlock.size()));
+    OutputText(m_frameBlock.c_str(), static_cast<int>(m_frameBlock.size()));
     consumed = end;
     scan.startSeen = false;
     i = end - 1;

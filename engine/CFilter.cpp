@@ -1,6 +1,8 @@
 #include "engine/CFilter.h"
 
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "engine/ControlBytes.h"
 #include "engine/EventNameTable.h"
@@ -115,15 +117,13 @@ void CFilter::Init() {
   m_pt21EscT.SetHex("0x1B|0x74|0x13");
   m_pt21Collecting = 0;
   m_pt24Collecting = true;
-  InitLiteral(m_pt25Code1, "20600001039");
-  InitLiteral(m_pt25Code2, "20600001037");
-  InitLiteral(m_pt25Code3, "20600003040");
-  InitLiteral(m_pt25Code4, "20600001011");
-  InitLiteral(m_pt25Code5, "20600001038");
-  InitLiteral(m_pt25Code6, "20600002005");
-  InitLiteral(m_pt25Code7, "20600002037");
-  InitLiteral(m_pt25Code8, "20600001040");
-  InitLiteral(m_pt25Code9, "2060000303800825");
+  static constexpr std::string_view kPt25CodeTexts[] = {
+      "20600001039", "20600001037", "20600003040", "20600001011",     "20600001038",
+      "20600002005", "20600002037", "20600001040", "2060000303800825"};
+  static_assert(std::size(kPt25CodeTexts) == kPt25CodeCount);
+  for (size_t i = 0; i < kPt25CodeCount; ++i) {
+    m_pt25Codes[i].Init(kPt25CodeTexts[i].data(), static_cast<int>(kPt25CodeTexts[i].size()));
+  }
   m_etxArmed = false;
   InitLiteral(m_pt26Code21, "21");
   InitLiteral(m_pt26Code30, "30");
@@ -195,12 +195,14 @@ bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
   if (m_lineLength >= kLineSize) m_lineLength = 0;
   m_line[m_lineLength] = '\0';
   if (m_lineLength == 0) return true;
-  if (oemToAnsi) OemToCharA(m_line, m_line);
-  TrimLine(false);
-  EmitLine(std::string(m_line, static_cast<size_t>(m_lineLength)));
+  // Converting the whole text and then trimming it is what conversion and
+  // TrimLine do; the trim leaves the buffer alone, since it is cleared next.
+  if (oemToAnsi) OemToCharBuffA(m_line, m_line, TextTo(m_lineLength).size());
+  EmitText(TrimmedTextTo(m_lineLength));
   ClearLine();
   return true;
 }
+
 
 bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
                            bool oemToAnsi, bool trim) {
@@ -211,9 +213,14 @@ bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
   }
   m_line[m_lineLength] = '\0';
   if (m_lineLength != 0) {
-    if (oemToAnsi) OemToCharA(m_line, m_line);
-    if (trim) TrimLine(true);
-    EmitLine(LineText());
+    const std::string_view text = TextTo(m_lineLength);
+    if (oemToAnsi) OemToCharBuffA(m_line, m_line, text.size());
+    if (trim) {
+      TrimLine(true);
+      EmitText(TextTo(m_lineLength));
+    } else {
+      EmitText(text);
+    }
     ClearLine();
   }
   return true;
@@ -233,21 +240,40 @@ void CFilter::TrimLine(bool both) {
   // beyond the old text (a wrapped line) stay as they were.
   std::memset(m_line + kept, 0, length - kept);
   m_lineLength = static_cast<int>(kept);
+  m_lineHasNul = false;
 }
 
-void CFilter::EmitLine(std::string line) {
-  const std::string::size_type last = line.find_last_not_of(kBlank);
-  if (last != std::string::npos) line.erase(last + 1);
-  if (line.empty()) return;
-  if (m_dosToWindows) OemToCharBuffA(line.data(), line.data(), line.size());
-  OutputLine(line);
+void CFilter::EmitLine(std::string line) { EmitText(line); }
+
+void CFilter::EmitText(std::string_view text) {
+  // Trailing blanks go unless the line is nothing but blanks.
+  const std::string_view::size_type last = text.find_last_not_of(kBlank);
+  if (last != std::string_view::npos) text = text.substr(0, last + 1);
+  if (text.empty()) return;
+  m_emitted.assign(text);
+  DeliverEmitted();
+}
+
+void CFilter::EmitPieces(std::initializer_list<std::string_view> pieces) {
+  m_emitted.clear();
+  for (std::string_view piece : pieces) m_emitted.append(piece);
+  const std::string::size_type last = m_emitted.find_last_not_of(kBlank);
+  if (last != std::string::npos) m_emitted.resize(last + 1);
+  if (m_emitted.empty()) return;
+  DeliverEmitted();
+}
+
+void CFilter::DeliverEmitted() {
+  if (m_dosToWindows) OemToCharBuffA(m_emitted.data(), m_emitted.data(), m_emitted.size());
+  OutputLine(m_emitted);
 }
 
 void CFilter::ClearLine() {
   // Only the bytes below m_lineHigh can be other than NUL.
-  std::memset(m_line, 0, static_cast<size_t>(m_lineHigh));
+  if (m_lineHigh != 0) std::memset(m_line, 0, static_cast<size_t>(m_lineHigh));
   m_lineHigh = 0;
   m_lineLength = 0;
+  m_lineHasNul = false;
 }
 
 bool CFilter::LineBufferConsistent() const {
@@ -255,7 +281,8 @@ bool CFilter::LineBufferConsistent() const {
   if (m_lineLength < 0 || m_lineLength > kLineSize) return false;
   static constexpr char kNuls[kLineSize + 1] = {};
   const size_t rest = static_cast<size_t>(kLineSize + 1 - m_lineHigh);
-  return std::memcmp(m_line + m_lineHigh, kNuls, rest) == 0;
+  if (std::memcmp(m_line + m_lineHigh, kNuls, rest) != 0) return false;
+  return m_lineHasNul || std::memchr(m_line, 0, static_cast<size_t>(m_lineLength)) == nullptr;
 }
 
 bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {
@@ -265,9 +292,13 @@ bool CFilter::StripMatch(CPatStr& matcher, unsigned char c) {
 }
 
 void CFilter::FeedPlain(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], false);
+  FeedSteps(
+      count, [=, this](unsigned int i) { AddChar(data[i], false); },
+      [=, this](unsigned int i) { return AppendRun(kAddCharRun, data, i, count); });
 }
 
 void CFilter::FeedOemToAnsi(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) AddChar(data[i], true);
+  FeedSteps(
+      count, [=, this](unsigned int i) { AddChar(data[i], true); },
+      [=, this](unsigned int i) { return AppendRun(kAddCharRun, data, i, count); });
 }

@@ -19,13 +19,20 @@
 #ifndef POSBRIDGE_ENGINE_CFILTER_H_
 #define POSBRIDGE_ENGINE_CFILTER_H_
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/ByteSet.h"
 #include "engine/CPatStr.h"
+#include "engine/MatcherGroup.h"
+#include "engine/RunBytes.h"
 #include "fiscal/ReceiptState.h"
 
 // A register model number; values outside 0..45 are handled as 0.
@@ -37,6 +44,8 @@ class CFilter {
   static constexpr int kLineSize = 5120;
   // Number of register models in the model table.
   static constexpr int kPosTypeCount = 46;
+  // The bytes AddChar stores as text: all but NUL, BEL, LF and CR.
+  static constexpr ByteSet kAddCharText = ByteSet::AllBut({0x00, 0x07, 0x0A, 0x0D});
 
   CFilter();
 
@@ -73,8 +82,11 @@ class CFilter {
       ++m_lineLength;
       return false;
     }
+    if (c == 0x00) return true;
     return AddSpecialChar(c, oemToAnsi);
   }
+  // A run of AddChar: text appended, NUL dropped, BEL, LF and CR left.
+  static constexpr RunBytes kAddCharRun{kAddCharText, {0x00}};
   // Stores c; the terminator ends the line. True when c was the terminator.
   bool AddCharUntil(unsigned char c, unsigned char terminator, bool oemToAnsi,
                     bool trim);
@@ -82,6 +94,11 @@ class CFilter {
   void TrimLine(bool both);
   // Trims, converts when m_dosToWindows, and outputs a non-empty line.
   void EmitLine(std::string line);
+  // EmitLine without a string of the caller's: the line is copied into a
+  // buffer the object keeps (m_emitted) and lent to OutputLine from there.
+  void EmitText(std::string_view text);
+  // EmitText of the pieces joined.
+  void EmitPieces(std::initializer_list<std::string_view> pieces);
   // Empties the line: length 0, every byte NUL.
   void ClearLine();
   // Steps matcher with c; on a match cuts the pattern's length off the line.
@@ -95,13 +112,107 @@ class CFilter {
     if (m_lineLength >= kLineSize) m_lineLength = 0;
     m_line[m_lineLength] = static_cast<char>(c);
     if (m_lineLength >= m_lineHigh) m_lineHigh = m_lineLength + 1;
+    if (c == 0) m_lineHasNul = true;
   }
 
-  // True when no text byte lies at or beyond the clearing mark.
+  // The text of a line whose end the caller has marked with a NUL at `end`
+  // (at most m_lineLength): the bytes before the first NUL, without the
+  // trailing blanks. The length is known without a search unless a NUL was
+  // stored in the line.
+  std::string_view TrimmedTextTo(int end) const {
+    std::string_view text = TextTo(end);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+  }
+  // The same text with its trailing blanks.
+  std::string_view TextTo(int end) const {
+    return {m_line, m_lineHasNul ? std::strlen(m_line) : static_cast<size_t>(end)};
+  }
+
+  // True when no text byte lies at or beyond the clearing mark, and no NUL
+  // before m_lineLength unless m_lineHasNul says there may be one.
   bool LineBufferConsistent() const;
 
   // The text of the line: the bytes before its first NUL.
   std::string LineText() const;
+  std::string_view LineView() const { return {m_line, std::strlen(m_line)}; }
+
+  // ---- Runs: the common bytes of a feed, many at a time ----
+  //
+  // A feed hands the bytes that, in its current state, only extend the line
+  // (or are only dropped) to these loops, which keep the line's length in a
+  // register; any other byte goes through the feed's own per-byte steps.
+  // Each returns the index of the first byte it did not take. With
+  // reference stepping on (tests), they take nothing, so every byte goes
+  // through the per-byte steps.
+
+  // Takes the bytes from data[i] on while `run` appends or drops them.
+  // Appending stores map(c) as AppendByte stores c (a map never gives NUL
+  // for another byte). With a `stopAt` below kLineSize, for a line shorter
+  // than that, the run stops before appending when the line is stopAt
+  // bytes long.
+  struct AsIs {
+    unsigned char operator()(unsigned char c) const { return c; }
+  };
+  template <class Map = AsIs>
+  unsigned int AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
+                         unsigned int count, int stopAt = kLineSize, Map map = {}) {
+    // Nothing to take (as after a line end, at the LF of CR LF): no set-up.
+    if (s_referenceStepping || i == count || run.Of(data[i]) == RunBytes::kStop) return i;
+    const unsigned char* p = data + i;
+    const unsigned char* const end = data + count;
+    // Pointers and locals: a store into m_line may alias the members, which
+    // would then be reloaded after every byte. The line is filled up to
+    // `limit`; there it wraps, or the run stops at stopAt.
+    const int limit = m_lineLength < stopAt ? stopAt : kLineSize;
+    char* out = m_line + m_lineLength;
+    char* const outEnd = m_line + limit;
+    int high = m_lineHigh;
+    while (p != end) {
+      // As many bytes as the line has room for, each appended at most once.
+      const unsigned char* const stretchEnd = p + std::min(end - p, outEnd - out);
+      while (p != stretchEnd) {
+        // Bytes to append, the common case, in a loop of their own.
+        while (p != stretchEnd && run.Of(*p) == RunBytes::kAppend) {
+          *out++ = static_cast<char>(map(*p++));
+        }
+        if (p == stretchEnd || run.Of(*p) != RunBytes::kDrop) break;
+        ++p;
+      }
+      if (p == end) break;
+      const RunBytes::Action action = run.Of(*p);
+      if (action == RunBytes::kDrop) {
+        ++p;
+      } else if (action == RunBytes::kStop) {
+        break;
+      } else if (out == outEnd) {
+        // The line is full: it stops here, or wraps and restarts at 0.
+        if (limit != kLineSize) break;
+        out = m_line;
+        high = kLineSize;
+      }
+    }
+    m_lineLength = static_cast<int>(out - m_line);
+    m_lineHigh = high > m_lineLength ? high : m_lineLength;
+    if (run.Of(0) == RunBytes::kAppend) m_lineHasNul = true;
+    return static_cast<unsigned int>(p - data);
+  }
+  // Passes over the bytes from data[i] on while `skipped` holds them.
+  static unsigned int SkipRun(const ByteSet& skipped, const unsigned char* data, unsigned int i,
+                              unsigned int count) {
+    if (s_referenceStepping) return i;
+    while (i < count && skipped.Has(data[i])) ++i;
+    return i;
+  }
+
+ public:
+  // For tests: when on, no feed takes a shortcut over its common bytes
+  // (runs, skipped matcher steps); every byte goes through the per-byte
+  // steps, so the output can be compared with the fast paths'.
+  static void UseReferenceStepping(bool on) { s_referenceStepping = on; }
+  static bool ReferenceStepping() { return s_referenceStepping; }
+
+ protected:
 
   // ---- Feeds ----
   using Feed = void (CFilter::*)(const unsigned char* data, unsigned int count);
@@ -110,6 +221,37 @@ class CFilter {
   // with OEM-to-ANSI conversion.
   void FeedPlain(const unsigned char* data, unsigned int count);
   void FeedOemToAnsi(const unsigned char* data, unsigned int count);
+  // Calls with fewer bytes than this take them one by one, not as runs:
+  // setting a run up costs more than it saves on a few bytes.
+  static constexpr unsigned int kShortCall = 8;
+  // Whether a feed call of `count` bytes takes runs at all.
+  static bool TakesRuns(unsigned int count) { return count >= kShortCall && !s_referenceStepping; }
+
+  // The frame of a feed: `step(i)` carries out the feed's per-byte steps on
+  // data[i] (and may move i on over bytes it passes over); `run(i)` takes
+  // what it can as a run from data[i] on and returns the index of the
+  // first byte it did not take. A short call goes through `step` alone; a
+  // longer one offers each position to `run` first. The longer calls' loop
+  // is kept out of line, so that the short calls (the designer's one byte
+  // at a time) pay for no more than their own steps.
+  template <class Step, class Run>
+  void FeedSteps(unsigned int count, Step step, Run run) {
+    // Marked unlikely for the code's layout: a long call is taken once for
+    // many bytes, a short one once for each.
+    if (TakesRuns(count)) [[unlikely]] {
+      FeedStepsAndRuns(count, step, run);
+      return;
+    }
+    for (unsigned int i = 0; i < count; ++i) step(i);
+  }
+  template <class Step, class Run>
+  [[gnu::noinline]] static void FeedStepsAndRuns(unsigned int count, Step step, Run run) {
+    for (unsigned int i = 0; i < count; ++i) {
+      i = run(i);
+      if (i == count) break;
+      step(i);
+    }
+  }
 
   // The feeds of the register models, one per model with a feed of its own.
   void FeedPosType2(const unsigned char* data, unsigned int count);
@@ -155,9 +297,9 @@ class CFilter {
   void FeedPosType45(const unsigned char* data, unsigned int count);
 
   // Splits `record` at every `separator` into `fields` (emptied first); each
-  // field's bytes 0x94 become '"'. Uses m_field as its accumulator.
-  void SplitFields(const std::string& record, char separator,
-                   std::vector<std::string>& fields);
+  // field's bytes 0x94 become '"'. Uses m_field as its accumulator; the
+  // strings of `fields` are reused.
+  void SplitFields(std::string_view record, char separator, std::vector<std::string>& fields);
   // Outputs the lines of one Cash event-log record, the text of m_line.
   void OutputCashRecord(std::vector<std::string>& fields);
 
@@ -171,6 +313,41 @@ class CFilter {
   // Decodes one fiscal-register frame (STX through the two characters after
   // ETX) into TransactionBlock text; keeps the receipt state in m_receipt.
   std::string DecodeFiskPacket(const char* packet, int length);
+  // The same text into `block`, whose room is reused.
+  void DecodeFiskPacketInto(const char* packet, int length, std::string& block);
+
+  // ---- Matcher groups (engine/MatcherGroup.h) ----
+  //
+  // The matchers of each feed that passes over bytes which cannot start
+  // any of them, in the order the feed steps them, with their start bytes.
+  // A feed makes its groups at every call; each is defined beside the feed.
+  MatcherGroup Pt2Matchers();
+  MatcherGroup Pt3Matchers();
+  MatcherGroup Pt5Cuts();
+  MatcherGroup Pt6Matchers();
+  MatcherGroup Pt8Matchers();
+  MatcherGroup Pt11Matchers();
+  MatcherGroup Pt12Matchers();
+  MatcherGroup Pt14Cuts();
+  MatcherGroup Pt15Clearing();
+  MatcherGroup Pt16Cuts();
+  MatcherGroup Pt18Clearing();
+  MatcherGroup Pt19Clearing();
+  MatcherGroup Pt19Cuts();
+  MatcherGroup Pt21Matchers();
+  MatcherGroup Pt22Cuts();
+  MatcherGroup Pt25Codes();
+  MatcherGroup Pt26Codes();
+  MatcherGroup Pt27Switches();
+  MatcherGroup Pt29Cuts();
+  MatcherGroup Pt30Cuts();
+  MatcherGroup Pt32Cuts();
+  MatcherGroup Pt33Matchers();
+  MatcherGroup Pt34Matchers();
+  MatcherGroup Pt35Matchers();
+  MatcherGroup Pt39Matchers();
+  MatcherGroup Pt40Matchers();
+  MatcherGroup Pt41Matchers();
 
   // ---- Members, in the order the engine lays them out ----
 
@@ -178,6 +355,10 @@ class CFilter {
   int m_lineLength = 0;
   // Bytes from here to the end of m_line are all NUL (kept by StoreByte).
   int m_lineHigh = 0;
+  // False when no byte before m_lineLength is NUL, so the text of a line
+  // ended at m_lineLength is m_lineLength bytes long. Set by StoreByte (and
+  // runs) on a stored NUL; cleared by ClearLine and TrimLine.
+  bool m_lineHasNul = false;
 
   // PosType 8 feed members.
   bool m_pt8SkipToEol = false;  // drop up to the LF
@@ -266,8 +447,9 @@ class CFilter {
   // share; each passes the rules in which it differs
   // (engine/EscapeFilteredFeeds.cpp).
   struct EscapeFilterRules;
-  void FeedEscapeFiltered(const EscapeFilterRules& rules,
-                          const unsigned char* data, unsigned int count);
+  void FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGroup& clearing,
+                          const MatcherGroup& cuts, const unsigned char* data,
+                          unsigned int count);
 
   // PosType 15 feed members.
   CPatStr m_pt15EscBang;
@@ -321,15 +503,8 @@ class CFilter {
 
   // PosType 25 feed members.
   // The code texts that clear the line and arm the ETX end.
-  CPatStr m_pt25Code1;
-  CPatStr m_pt25Code2;
-  CPatStr m_pt25Code3;
-  CPatStr m_pt25Code4;
-  CPatStr m_pt25Code5;
-  CPatStr m_pt25Code6;
-  CPatStr m_pt25Code7;
-  CPatStr m_pt25Code8;
-  CPatStr m_pt25Code9;
+  static constexpr size_t kPt25CodeCount = 9;
+  CPatStr m_pt25Codes[kPt25CodeCount];
 
   // Flag shared by the PosType 25 and 26 feeds.
   bool m_etxArmed = false;
@@ -356,7 +531,7 @@ class CFilter {
   // instead of going through AddChar (PosTypes 29..31, 33, 34, 37, 39..44).
 
   // Decides on a finished, trimmed text whether the feed outputs it.
-  using LineTest = bool (*)(CFilter& filter, const std::string& text);
+  using LineTest = bool (*)(CFilter& filter, std::string_view text);
 
   // Ends the line: a NUL at `end`, the text converted from OEM to ANSI in
   // place when `oemToAnsi`, trailing blanks trimmed; the text is output when
@@ -424,6 +599,8 @@ class CFilter {
     size_t start = 0;
   };
   FrameScan m_frameScan;
+  // The block of the frame being output; its room is reused.
+  std::string m_frameBlock;
 
   // PosType 37 feed members.
   int m_pt37Collecting = 0;  // 1 between ETX and ACK, else 0
@@ -443,7 +620,14 @@ class CFilter {
   CPatStr m_pt11Marker;
   int m_pt11Armed = 0;  // 1 from the marker to the next line end
 
+  // The line as last lent to OutputLine by EmitText; its room is reused.
+  std::string m_emitted;
+  // Converts m_emitted, once trimmed, as EmitLine does and outputs it.
+  void DeliverEmitted();
+
  private:
+  static inline bool s_referenceStepping = false;
+
   // The bytes AddChar does not simply store: NUL, BEL, LF, CR.
   static constexpr unsigned char kLastSpecial = 0x0D;
   static constexpr bool IsSpecial(unsigned char c) {

@@ -6,9 +6,10 @@
 //
 // Captions are Windows-1251 bytes written as escapes; the comment beside
 // each gives its text.
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "engine/CFilter.h"
@@ -49,15 +50,22 @@ constexpr std::string_view kMinus = "-";
 
 using Fields = std::vector<std::string>;
 
-std::string Captioned(std::string_view caption, const std::string& value) {
-  std::string line(caption);
-  line += value;
-  return line;
-}
+// A record's fields as the event table reads them: the list brought to
+// exactly kFieldCount fields, without building the empty ones.
+class RecordFields {
+ public:
+  explicit RecordFields(const Fields& fields) : fields_(fields) {}
+  std::string_view operator[](size_t k) const {
+    return k < fields_.size() && k < kFieldCount ? std::string_view(fields_[k]) : std::string_view();
+  }
+
+ private:
+  const Fields& fields_;
+};
 
 // The event code of field 1 as a number: exactly four decimal digits, or -1
 // (so " 1000" and "01000" are other codes, as the log means them).
-int EventCode(const std::string& text) {
+int EventCode(std::string_view text) {
   if (text.size() != 4) return -1;
   int code = 0;
   for (char c : text) {
@@ -67,70 +75,70 @@ int EventCode(const std::string& text) {
   return code;
 }
 
-// Passes the lines of one normalised record (kFieldCount fields) to emit,
-// in order; `name` is the event's name.
+// Passes the lines of one record to emit, in order, each as its caption
+// and its value; `name` is the event's name.
 template <typename Emit>
-void WriteEvent(const Fields& f, const std::string& name, Emit emit) {
+void WriteEvent(const RecordFields& f, std::string_view name, Emit emit) {
   const auto item = [&](size_t first) {
-    for (size_t i = 0; i < std::size(kItemLabels); ++i) emit(Captioned(kItemLabels[i], f[first + i]));
+    for (size_t i = 0; i < std::size(kItemLabels); ++i) emit({kItemLabels[i], f[first + i]});
   };
   const auto totals = [&](size_t total, size_t discount) {
-    emit(Captioned(kTotal, f[total]));
-    emit(Captioned(kDiscount, f[discount]));
+    emit({kTotal, f[total]});
+    emit({kDiscount, f[discount]});
   };
   switch (EventCode(f[1])) {
     case 1000: case 2001: case 2012: case 2014: case 2025: case 3000:
     case 3001: case 3003: case 3004: case 6000: case 9001:
-      emit(name);
+      emit({name});
       return;
     case 1001: case 1003:
-      emit(name);
-      emit(Captioned(kCashierLogin, f[8]));
+      emit({name});
+      emit({kCashierLogin, f[8]});
       return;
     case 2000:
-      emit(Captioned(kDocument, f[11]));
-      emit(Captioned(kCashier, f[8]));
-      emit(name);
+      emit({kDocument, f[11]});
+      emit({kCashier, f[8]});
+      emit({name});
       return;
     case 2002: case 2003: case 2004: case 2006: case 2009:
-      emit(name);
+      emit({name});
       item(13);
       return;
     case 4002:
-      emit(name);
+      emit({name});
       item(14);
       return;
     case 2015:
-      emit(name);
-      emit(Captioned(kTotal, std::string(kMinus) + f[12]));
-      emit(Captioned(kDiscount, f[13]));
+      emit({name});
+      emit({kTotal, kMinus, f[12]});
+      emit({kDiscount, f[13]});
       return;
     case 2018: case 2021:
-      emit(name);
+      emit({name});
       totals(12, 13);
       return;
     case 2022:
-      emit(name);
+      emit({name});
       totals(13, 14);
       return;
     case 2024:
-      emit(name);
+      emit({name});
       totals(12, 13);
-      emit(Captioned(kReceived, f[17]));
-      emit(Captioned(kChange, f[18]));
+      emit({kReceived, f[17]});
+      emit({kChange, f[18]});
       return;
     case 2027:
-      emit(name);
-      emit(Captioned(kDiscount, f[15]));
+      emit({name});
+      emit({kDiscount, f[15]});
       return;
     case 3002:
-      emit(name);
-      emit(Captioned(kTotal, f[13]));
+      emit({name});
+      emit({kTotal, f[13]});
       return;
     case 5000: case 5001:
-      emit(name);
-      emit(Captioned(kCardNumber, f[14]));
-      emit(Captioned(kCardOwner, f[15]));
+      emit({name});
+      emit({kCardNumber, f[14]});
+      emit({kCardOwner, f[15]});
       return;
     default:
       // 7000 and 9000 are named but print nothing; unknown codes neither.
@@ -138,55 +146,60 @@ void WriteEvent(const Fields& f, const std::string& name, Emit emit) {
   }
 }
 
+// Everything but a line end is stored as it comes, NUL included.
+constexpr RunBytes kRecordText{ByteSet::AllBut({ctl::kCr, ctl::kLf}), {}};
+
 }  // namespace
 
-void CFilter::SplitFields(const std::string& record, char separator,
+void CFilter::SplitFields(std::string_view record, char separator,
                           std::vector<std::string>& fields) {
-  fields.clear();
-  m_field.clear();
-  const auto finish = [&] {
-    for (char& c : m_field) {
-      if (c == kClosingQuote) c = '"';
-    }
-    fields.push_back(m_field);
-    m_field.clear();
-  };
-  for (char c : record) {
-    if (c == separator) {
-      finish();
+  // The list's strings are reused: their room outlives the record.
+  size_t n = 0;
+  for (size_t begin = 0;; ++n) {
+    const size_t end = std::min(record.find(separator, begin), record.size());
+    m_field.assign(record.substr(begin, end - begin));
+    std::replace(m_field.begin(), m_field.end(), kClosingQuote, '"');
+    if (n < fields.size()) {
+      fields[n] = m_field;
     } else {
-      m_field.push_back(c);
+      fields.push_back(m_field);
     }
+    m_field.clear();
+    if (end == record.size()) break;
+    begin = end + 1;
   }
-  finish();
+  fields.resize(n + 1);
 }
 
 void CFilter::OutputCashRecord(std::vector<std::string>& fields) {
-  SplitFields(LineText(), kSeparator, fields);
+  SplitFields(TextTo(m_lineLength), kSeparator, fields);
   if (fields.size() >= 3 && fields[2] == kOemMark) {
     OemToCharA(m_line, m_line);
-    SplitFields(LineText(), kSeparator, fields);
+    SplitFields(TextTo(m_lineLength), kSeparator, fields);
   }
-  fields.resize(kFieldCount);
-  const auto found = m_eventNames.find(fields[1]);
-  static const std::string kNoName;
-  const std::string& name = found == m_eventNames.end() ? kNoName : found->second;
-  WriteEvent(fields, name, [this](std::string line) { EmitLine(std::move(line)); });
+  const RecordFields record(fields);
+  static const std::string kNoCode;
+  const auto found = m_eventNames.find(fields.size() > 1 ? fields[1] : kNoCode);
+  const std::string_view name = found == m_eventNames.end() ? std::string_view() : found->second;
+  WriteEvent(record, name,
+             [this](std::initializer_list<std::string_view> pieces) { EmitPieces(pieces); });
 }
 
 void CFilter::FeedPosType9(const unsigned char* data, unsigned int count) {
   // Kept across the records of one call, so its room is reused.
   std::vector<std::string> fields;
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this, &fields](unsigned int i) {
     const unsigned char c = data[i];
     StoreByte(c);
     if (!ctl::IsLineEnd(c)) {
       ++m_lineLength;
-      continue;
+      return;
     }
     m_line[m_lineLength] = '\0';
-    if (m_lineLength == 0) continue;
+    if (m_lineLength == 0) return;
     OutputCashRecord(fields);
     ClearLine();
-  }
+  };
+  const auto run = [=, this](unsigned int i) { return AppendRun(kRecordText, data, i, count); };
+  FeedSteps(count, step, run);
 }

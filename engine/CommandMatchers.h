@@ -1,72 +1,41 @@
-// CommandMatchers steps a group of a feed's printer-command matchers during
-// one feed call.
+// CommandMatchers steps a group of a feed's printer-command matchers
+// (MatcherGroup) during one feed call, byte by byte.
 //
-// The feed names the bytes that can start any of the group's commands. While
-// no matcher of the group holds a partial match, a byte that starts none of
-// the commands would leave every matcher in state 0 and complete none, so the
-// group is not stepped with it: the common text byte costs one look-up
-// instead of a step per matcher. The group reads the matchers' states when it
-// is made and after each step, so it is made anew at every call.
+// While no matcher of the group holds a partial match, a byte that starts
+// none of the commands would leave every matcher in state 0 and complete
+// none, so the group is not stepped with it: the common text byte costs one
+// look-up instead of a step per matcher. The group reads the matchers' states
+// when it is made and after each step, so it is made anew at every call.
+// With the filter's reference stepping on (tests), every byte is stepped.
 #ifndef POSBRIDGE_ENGINE_COMMANDMATCHERS_H_
 #define POSBRIDGE_ENGINE_COMMANDMATCHERS_H_
 
-#include <algorithm>
-#include <array>
-#include <initializer_list>
-#include <span>
-
 #include "engine/CFilter.h"
 #include "engine/CPatStr.h"
-
-// A set of byte values, built at compile time.
-class ByteSet {
- public:
-  constexpr ByteSet(std::initializer_list<unsigned char> bytes) : has_{} {
-    for (unsigned char c : bytes) has_[c] = true;
-  }
-  constexpr bool Has(unsigned char c) const { return has_[c]; }
-
- private:
-  std::array<bool, 256> has_;
-};
+#include "engine/MatcherGroup.h"
 
 class CommandMatchers {
  public:
-  using Matcher = CPatStr CFilter::*;
-
-  // The matchers `matchers` of `owner`. `starts` must hold the first byte
-  // of every matcher's pattern; both must outlive the group.
-  CommandMatchers(CFilter& owner, std::span<const Matcher> matchers, const ByteSet& starts)
-      : owner_(owner), matchers_(matchers), starts_(starts) {
-    NoteStates();
-  }
+  // `group` must outlive this object.
+  explicit CommandMatchers(const MatcherGroup& group) : group_(group) { NoteStates(); }
 
   // True when c may move or complete a matcher of the group.
-  bool MustStep(unsigned char c) const { return !atRest_ || starts_.Has(c); }
-
-  // For tests: when on, groups made from then on step with every byte, so
-  // a feed's output can be compared with plain stepping.
-  static void StepEveryByte(bool on) { stepEveryByte_ = on; }
+  bool MustStep(unsigned char c) const { return !atRest_ || group_.starts().Has(c); }
+  // True when no matcher holds a partial match (as of the last step).
+  bool AtRest() const { return atRest_; }
 
   // Calls step_one with each matcher in order, then notes their states.
   template <typename StepOne>
   void Step(StepOne step_one) {
-    for (Matcher m : matchers_) step_one(owner_.*m);
+    for (CPatStr* m : group_.matchers()) step_one(*m);
     NoteStates();
   }
 
  private:
-  void NoteStates() {
-    atRest_ = !stepEveryByte_ &&
-              std::all_of(matchers_.begin(), matchers_.end(),
-                          [this](Matcher m) { return (owner_.*m).State() == 0; });
-  }
+  void NoteStates() { atRest_ = !CFilter::ReferenceStepping() && group_.AtRest(); }
 
-  CFilter& owner_;
-  std::span<const Matcher> matchers_;
-  const ByteSet& starts_;
+  const MatcherGroup& group_;
   bool atRest_ = false;
-  static inline bool stepEveryByte_ = false;
 };
 
 #endif  // POSBRIDGE_ENGINE_COMMANDMATCHERS_H_

@@ -5,8 +5,8 @@
 // their line ends and how a finished line is output.
 #include <array>
 #include <initializer_list>
-#include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/CFilter.h"
 #include "engine/CommandMatchers.h"
@@ -40,6 +40,19 @@ constexpr std::initializer_list<unsigned char> kCrLf = {ctl::kCr, ctl::kLf};
 // Every printer command that these feeds match begins with ESC or GS.
 constexpr ByteSet kCommandStarts = {ctl::kEsc, ctl::kGs};
 
+// While the matchers are at rest, text that starts no command is appended
+// and dropped bytes are dropped; everything else goes byte by byte.
+constexpr RunBytes RunOf(const ByteRoles& roles) {
+  ByteSet text{};
+  ByteSet dropped{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (roles[b] == ByteRole::kText && !kCommandStarts.Has(b)) text = text.With(b);
+    if (roles[b] == ByteRole::kDropped) dropped = dropped.With(b);
+  }
+  return {text, dropped};
+}
+
 // How a finished, non-empty line is output.
 enum class LineOutput {
   kWhole,                // unchanged
@@ -51,50 +64,71 @@ enum class LineOutput {
 constexpr char kWelcome[] = "Welcome to";
 
 // Shapes `text` by the output rule; false when the line is not output.
-bool ShapeLine(LineOutput output, std::string& text) {
+bool ShapeLine(LineOutput output, std::string_view& text) {
   switch (output) {
     case LineOutput::kWhole:
       return true;
     case LineOutput::kAfterLastDle: {
-      const std::string::size_type dle = text.rfind(static_cast<char>(ctl::kDle));
-      if (dle != std::string::npos) text.erase(0, dle + 1);
+      const std::string_view::size_type dle = text.rfind(static_cast<char>(ctl::kDle));
+      if (dle != std::string_view::npos) text.remove_prefix(dle + 1);
       return true;
     }
     case LineOutput::kUnlessWelcome:
-      return text.find(kWelcome) == std::string::npos;
+      return text.find(kWelcome) == std::string_view::npos;
     case LineOutput::kWithoutLeadingBlank:
-      if (!text.empty() && text[0] == static_cast<char>(ctl::kBlank)) text.erase(0, 1);
+      if (!text.empty() && text[0] == static_cast<char>(ctl::kBlank)) text.remove_prefix(1);
       return true;
   }
   return true;
 }
 
+
+// The bytes that do nothing to a cleared line: those that clear it again
+// and those that are dropped.
+constexpr ByteSet NoOpsOnClearedLine(const ByteRoles& roles) {
+  ByteSet set{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (roles[b] == ByteRole::kClears || roles[b] == ByteRole::kDropped) set = set.With(b);
+  }
+  return set;
+}
+
 }  // namespace
 
 struct CFilter::EscapeFilterRules {
-  using Matchers = std::span<const CommandMatchers::Matcher>;
+  constexpr EscapeFilterRules(const ByteRoles& byteRoles, bool trimLine, LineOutput lineOutput)
+      : roles(byteRoles),
+        run(RunOf(byteRoles)),
+        afterClear(NoOpsOnClearedLine(byteRoles)),
+        trim(trimLine),
+        output(lineOutput) {}
 
   ByteRoles roles;
-  // Matchers whose match empties the line; they see every stored byte.
-  Matchers clearing;
-  // Matchers whose match is cut off the line; they see counted bytes only.
-  Matchers cuts;
+  RunBytes run;
+  ByteSet afterClear;
   // Trailing blanks are trimmed before the line is output.
   bool trim;
   LineOutput output;
 };
 
-void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const unsigned char* data,
+// `clearing`: matchers whose match empties the line; they see every stored
+// byte. `cuts`: matchers whose match is cut off the line; they see counted
+// bytes only.
+void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGroup& clearingGroup,
+                                 const MatcherGroup& cutsGroup, const unsigned char* data,
                                  unsigned int count) {
-  CommandMatchers clearing(*this, rules.clearing, kCommandStarts);
-  CommandMatchers cuts(*this, rules.cuts, kCommandStarts);
-  for (unsigned int i = 0; i < count; ++i) {
+  CommandMatchers clearing(clearingGroup);
+  CommandMatchers cuts(cutsGroup);
+  const auto step = [=, this, &cuts, &clearing, &rules](unsigned int& i) {
     const unsigned char c = data[i];
     const ByteRole role = rules.roles[c];
-    if (role == ByteRole::kDropped) continue;
+    if (role == ByteRole::kDropped) return;
     if (role == ByteRole::kClears) {
       ClearLine();
-      continue;
+      // What follows that would only clear it again is passed over.
+      i = SkipRun(rules.afterClear, data, i + 1, count) - 1;
+      return;
     }
     StoreByte(c);
     if (clearing.MustStep(c)) {
@@ -102,78 +136,93 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const unsigned 
       clearing.Step([&](CPatStr& m) { cleared |= m.Step(c); });
       if (cleared) {
         ClearLine();
-        continue;
+        return;
       }
     }
     if (role == ByteRole::kLineEnd) {
       m_line[m_lineLength] = '\0';
-      if (rules.trim) TrimLine(false);
-      if (m_lineLength != 0) {
-        std::string text = LineText();
-        if (ShapeLine(rules.output, text)) EmitLine(std::move(text));
-      }
+      // Trimmed as TrimLine would; the buffer is cleared next.
+      std::string_view text = rules.trim ? TrimmedTextTo(m_lineLength) : TextTo(m_lineLength);
+      if (!text.empty() && ShapeLine(rules.output, text)) EmitText(text);
       ClearLine();
-      continue;
+      return;
     }
     ++m_lineLength;
     if (cuts.MustStep(c)) cuts.Step([&](CPatStr& m) { StripMatch(m, c); });
-  }
+  };
+  const auto run = [=, this, &cuts, &clearing, &rules](unsigned int i) {
+    return clearing.AtRest() && cuts.AtRest() ? AppendRun(rules.run, data, i, count) : i;
+  };
+  FeedSteps(count, step, run);
+}
+
+MatcherGroup CFilter::Pt14Cuts() {
+  return MatcherGroup(kCommandStarts, &m_pt14EscBang, &m_pt14EscI);
+}
+
+MatcherGroup CFilter::Pt15Clearing() {
+  return MatcherGroup(kCommandStarts, &m_pt15EscBang, &m_pt15EscU, &m_pt15EscV, &m_pt15EscI);
+}
+
+MatcherGroup CFilter::Pt16Cuts() {
+  return MatcherGroup(kCommandStarts, &m_pt16EscBangParen, &m_pt16EscBang1, &m_pt16GsR1,
+                      &m_pt16EscP, &m_pt16EscR, &m_pt16EscD, &m_pt16GsV1);
+}
+
+MatcherGroup CFilter::Pt18Clearing() {
+  return MatcherGroup(kCommandStarts, &m_pt18EscV, &m_pt18EscBang, &m_pt18EscE, &m_pt18EscM,
+                      &m_pt18EscR);
+}
+
+MatcherGroup CFilter::Pt19Clearing() { return MatcherGroup(kCommandStarts, &m_pt19EscC0); }
+
+MatcherGroup CFilter::Pt19Cuts() {
+  return MatcherGroup(kCommandStarts, &m_pt19EscBang, &m_pt19GsB);
+}
+
+MatcherGroup CFilter::Pt22Cuts() {
+  return MatcherGroup(kCommandStarts, &m_pt22EscBang, &m_pt22GsB, &m_pt22EscR);
 }
 
 void CFilter::FeedPosType14(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kCuts[] = {&CFilter::m_pt14EscBang, &CFilter::m_pt14EscI};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul}, {}, kCrLf), {}, kCuts, false, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, MatcherGroup(), Pt14Cuts(), data, count);
 }
 
 void CFilter::FeedPosType15(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kClearing[] = {&CFilter::m_pt15EscBang, &CFilter::m_pt15EscU,
-                                                   &CFilter::m_pt15EscV, &CFilter::m_pt15EscI};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul}, {}, kCrLf), kClearing, {}, true, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
+  static constexpr EscapeFilterRules kRules{kRoles, true, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, Pt15Clearing(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType16(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kCuts[] = {
-      &CFilter::m_pt16EscBangParen, &CFilter::m_pt16EscBang1, &CFilter::m_pt16GsR1,
-      &CFilter::m_pt16EscP,         &CFilter::m_pt16EscR,     &CFilter::m_pt16EscD,
-      &CFilter::m_pt16GsV1};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul}, {}, kCrLf), {}, kCuts, false, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul}, {}, kCrLf);
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, MatcherGroup(), Pt16Cuts(), data, count);
 }
 
 void CFilter::FeedPosType17(const unsigned char* data, unsigned int count) {
-  static constexpr EscapeFilterRules kRules = {
-      Roles({}, {ctl::kNul}, kCrLf), {}, {}, false, LineOutput::kAfterLastDle};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({}, {ctl::kNul}, kCrLf);
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kAfterLastDle};
+  FeedEscapeFiltered(kRules, MatcherGroup(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType18(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kClearing[] = {&CFilter::m_pt18EscV, &CFilter::m_pt18EscBang,
-                                                   &CFilter::m_pt18EscE, &CFilter::m_pt18EscM,
-                                                   &CFilter::m_pt18EscR};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul, ctl::kSoh}, {}, {ctl::kCr, ctl::kLf, ctl::kBel}), kClearing, {}, true,
-      LineOutput::kUnlessWelcome};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles =
+      Roles({ctl::kNul, ctl::kSoh}, {}, {ctl::kCr, ctl::kLf, ctl::kBel});
+  static constexpr EscapeFilterRules kRules{kRoles, true, LineOutput::kUnlessWelcome};
+  FeedEscapeFiltered(kRules, Pt18Clearing(), MatcherGroup(), data, count);
 }
 
 void CFilter::FeedPosType19(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kClearing[] = {&CFilter::m_pt19EscC0};
-  static constexpr CPatStr CFilter::*kCuts[] = {&CFilter::m_pt19EscBang, &CFilter::m_pt19GsB};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({}, {ctl::kNul, ctl::kSoh}, kCrLf), kClearing, kCuts, true,
-      LineOutput::kWithoutLeadingBlank};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({}, {ctl::kNul, ctl::kSoh}, kCrLf);
+  static constexpr EscapeFilterRules kRules{kRoles, true, LineOutput::kWithoutLeadingBlank};
+  FeedEscapeFiltered(kRules, Pt19Clearing(), Pt19Cuts(), data, count);
 }
 
 void CFilter::FeedPosType22(const unsigned char* data, unsigned int count) {
-  static constexpr CPatStr CFilter::*kCuts[] = {&CFilter::m_pt22EscBang, &CFilter::m_pt22GsB,
-                                               &CFilter::m_pt22EscR};
-  static constexpr EscapeFilterRules kRules = {
-      Roles({ctl::kNul, ctl::kEnq}, {ctl::kSoh}, kCrLf), {}, kCuts, false, LineOutput::kWhole};
-  FeedEscapeFiltered(kRules, data, count);
+  static constexpr ByteRoles kRoles = Roles({ctl::kNul, ctl::kEnq}, {ctl::kSoh}, kCrLf);
+  static constexpr EscapeFilterRules kRules{kRoles, false, LineOutput::kWhole};
+  FeedEscapeFiltered(kRules, MatcherGroup(), Pt22Cuts(), data, count);
 }

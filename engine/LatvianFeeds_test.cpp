@@ -8,6 +8,7 @@ namespace {
 
 // ESC c 0 STX: a PosType 2 line starts.
 const std::string kStart = "\x1B\x63\x30\x02";
+using feedbytes::kNul;
 
 class LatvianFeeds : public ::testing::TestWithParam<FeedCase> {};
 
@@ -19,11 +20,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The letters between ESC % 1 and ESC % 0 become Windows-1257
         // letters; the LF after the CR ends an empty line.
         FeedCase{"UserLettersRecoded", 2,
-                 {kStart + "abc\x1B%\x01" "abc\x1B%\x00\r\n"_b},
+                 {kStart + "abc\x1B%\x01" "abc\x1B%" + kNul + "\r\n"},
                  {"abc\xC2\xC8\xC7"}},
         FeedCase{"NothingWithoutStart", 2, {"AB\r\n"}, {}},
         FeedCase{"CrEndsLineButKeepsCollecting", 2, {kStart + "AB\rCD\n"}, {"AB", "CD"}},
-        FeedCase{"NulNeverStored", 2, {kStart + "A\0B\n"_b}, {"AB"}},
+        FeedCase{"NulNeverStored", 2, {kStart + "A" + kNul + "B\n"}, {"AB"}},
         // ESC d 1, ESC d 4 and ESC m stop collecting; the pending text is
         // discarded by the next start.
         FeedCase{"EscD1Stops", 2, {kStart + "AB\x1B\x64\x01" "CD\r\n" + kStart + "Z\n"}, {"Z"}},
@@ -32,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"StartRestartsLine", 2, {kStart + "XY" + kStart + "Z\n"}, {"Z"}},
         // ESC % 1 before the start sets the recoding start to 0, and it
         // survives the start.
-        FeedCase{"MapStartKeptAcrossStart", 2, {"\x1B%\x01" + kStart + "ab\x1B%\x00\n"_b},
+        FeedCase{"MapStartKeptAcrossStart", 2, {"\x1B%\x01" + kStart + "ab\x1B%" + kNul + "\n"},
                  {"\xC2\xC8"}},
         FeedCase{"HighBitTextAndLetters", 3, {"\xC1\xC2\x86\x20\x9D\r"}, {"AB\xC2 \xFE"}},
         FeedCase{"AsciiDropped", 3, {"AB\r"}, {}},

@@ -4,6 +4,7 @@
 // own: the pending text stays in the line between calls.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/CFilter.h"
 #include "engine/ControlBytes.h"
@@ -24,40 +25,68 @@ constexpr unsigned char kPt43Blanked = 0xD5;
 
 constexpr int kPt44Width = 80;
 
-bool KeepUnlessStatus(CFilter&, const std::string& text) {
+// Runs: PosType 42 appends all but FF (dropped) and VT; PosType 43 all but
+// CR, recoding two bytes; PosType 44 all but NUL (dropped).
+constexpr RunBytes kPt42Text{ByteSet::AllBut({kFf, kVt}), {kFf}};
+constexpr RunBytes kPt43Text{ByteSet::AllBut({kCr}), {}};
+constexpr RunBytes kPt44Text{ByteSet::AllBut({kNul}), {kNul}};
+
+struct Pt43Map {
+  unsigned char operator()(unsigned char c) const {
+    return c == kPt43Ie ? kPt43Io : c == kPt43Blanked ? kBlank : c;
+  }
+};
+
+bool KeepUnlessStatus(CFilter&, std::string_view text) {
   return !text.empty() && text.size() != kPt42StatusLength;
 }
 
 }  // namespace
 
 void CFilter::FeedPosType42(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kFf) continue;
+    if (c == kFf) return;
     if (c == kVt) {
       EndOwnLine(m_lineLength, true, KeepUnlessStatus);
-      continue;
+      return;
     }
     AppendByte(c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) { return AppendRun(kPt42Text, data, i, count); };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType43(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kCr || m_lineLength == kPt43Width) {
       EndOwnLine(m_lineLength, false, nullptr);
-      if (c == kCr) continue;
+      if (c == kCr) return;
     }
-    AppendByte(c == kPt43Ie ? kPt43Io : c == kPt43Blanked ? kBlank : c);
-  }
+    AppendByte(Pt43Map()(c));
+  };
+  // A run stops at the 38th byte, whose successor ends the line.
+  const auto run = [=, this](unsigned int i) {
+    if (m_lineLength >= kPt43Width) return i;
+    return AppendRun(kPt43Text, data, i, count, kPt43Width, Pt43Map());
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType44(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kNul) continue;
+    if (c == kNul) return;
     AppendByte(c);
     if (m_lineLength == kPt44Width) EndOwnLineUntrimmed(false);
-  }
+  };
+  // A run stops once the piece is full; the piece is output at once.
+  const auto run = [=, this](unsigned int i) {
+    if (m_lineLength >= kPt44Width) return i;
+    const unsigned int end = AppendRun(kPt44Text, data, i, count, kPt44Width);
+    if (m_lineLength == kPt44Width) EndOwnLineUntrimmed(false);
+    return end;
+  };
+  FeedSteps(count, step, run);
 }

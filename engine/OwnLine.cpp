@@ -5,7 +5,7 @@
 void CFilter::EndOwnLineUntrimmed(bool oemToAnsi) {
   if (m_lineLength != 0) {
     if (oemToAnsi) OemToCharA(m_line, m_line);
-    EmitLine(LineText());
+    EmitText(LineView());
   }
   ClearLine();
 }

@@ -1,19 +1,18 @@
 // The line end of the feeds that store bytes themselves instead of going
 // through AddChar: end the text, convert it, trim it, let the feed decide
 // whether to output it, then clear the line.
-#include <string>
-#include <utility>
+#include <string_view>
 
 #include "engine/CFilter.h"
 #include "platform/CodePages.h"
 
 void CFilter::EndOwnLine(int end, bool oemToAnsi, LineTest keep) {
   m_line[end] = '\0';
-  if (oemToAnsi) OemToCharA(m_line, m_line);
-  TrimLine(false);
-  std::string text = LineText();
+  if (oemToAnsi) OemToCharBuffA(m_line, m_line, TextTo(end).size());
+  // Trimmed as TrimLine would; the buffer itself is cleared next.
+  const std::string_view text = TrimmedTextTo(end);
   const bool output = keep ? keep(*this, text) : !text.empty();
-  if (output) EmitLine(std::move(text));
+  if (output) EmitText(text);
   ClearLine();
 }
 

@@ -8,7 +8,6 @@
 //      ETX, in the OEM code page.
 //   27 HRK_printer: lines only while ESC p has not switched printing off,
 //      in the OEM code page.
-#include <span>
 #include <string>
 
 #include "engine/CFilter.h"
@@ -41,15 +40,41 @@ std::string RewriteSpanishAmounts(std::string s) {
   return s;
 }
 
-// Steps `matchers` in order with c, stopping at the first that completes;
-// returns it, or null. The later ones do not see c. Nothing is cut from the
-// line: the callers clear it on a match.
-const CPatStr* FirstMatch(std::span<CPatStr* const> matchers, unsigned char c) {
-  for (CPatStr* matcher : matchers) {
-    if (matcher->Step(c)) return matcher;
-  }
-  return nullptr;
-}
+// Every sequence of the PosType 21 and 27 feeds starts with ESC.
+constexpr ByteSet kEscStarts = {kEsc};
+
+// PosType 21 runs, while its matchers are at rest: collecting, every byte
+// but a stop byte or a line end is appended; not collecting, bytes are only
+// written at the line's end, so a run needs to write its last byte alone.
+constexpr RunBytes kPt21Collecting{
+    ByteSet::AllBut({kStopC8, kStopC9, kCr, kLf}).Without(kEscStarts), {}};
+constexpr ByteSet kPt21Idle = ByteSet::AllBut({}).Without(kEscStarts);
+
+// PosType 24 runs: collecting, all but ESC, FF and the line ends is
+// appended; not collecting, everything up to a line end is dropped.
+constexpr RunBytes kPt24Collecting{ByteSet::AllBut({kEsc, kFf, kCr, kLf}), {}};
+constexpr ByteSet kPt24Dropping = ByteSet::AllBut({kCr, kLf});
+
+// The PosType 25 codes all start with '2'; runs while they are at rest:
+// NUL dropped, ETX appended unless it ends an armed record.
+constexpr ByteSet kPt25Starts = {'2'};
+constexpr RunBytes kPt25Unarmed{ByteSet::AllBut({kNul}).Without(kPt25Starts), {kNul}};
+constexpr RunBytes kPt25Armed{ByteSet::AllBut({kNul, kEtx}).Without(kPt25Starts), {kNul}};
+
+// The PosType 26 codes "21" and "30"; runs while they are at rest, with FS
+// appended as a blank.
+constexpr ByteSet kPt26Starts = {'2', '3'};
+constexpr RunBytes kPt26Unarmed{ByteSet::AllBut({kNul}).Without(kPt26Starts), {kNul}};
+constexpr RunBytes kPt26Armed{ByteSet::AllBut({kNul, kEtx}).Without(kPt26Starts), {kNul}};
+constexpr unsigned char Pt26Byte(unsigned char c) { return c == kFs ? kBlank : c; }
+struct Pt26Map {
+  unsigned char operator()(unsigned char c) const { return Pt26Byte(c); }
+};
+
+// PosType 27 runs while its switches are at rest: printing, all but the
+// line ends is appended; suppressed, everything is (the text piles up).
+constexpr RunBytes kPt27Printing{ByteSet::AllBut({kCr, kLf}).Without(kEscStarts), {}};
+constexpr RunBytes kPt27Suppressed{ByteSet::AllBut({}).Without(kEscStarts), {}};
 
 }  // namespace
 
@@ -67,8 +92,27 @@ void CFilter::EndEtxRecordStep(unsigned char c, bool codeMatched) {
   ++m_lineLength;
 }
 
+MatcherGroup CFilter::Pt21Matchers() {
+  return MatcherGroup(kEscStarts, &m_pt21Start, &m_pt21EscE0, &m_pt21EscT);
+}
+
+MatcherGroup CFilter::Pt25Codes() {
+  return MatcherGroup(kPt25Starts, &m_pt25Codes[0], &m_pt25Codes[1], &m_pt25Codes[2],
+                      &m_pt25Codes[3], &m_pt25Codes[4], &m_pt25Codes[5], &m_pt25Codes[6],
+                      &m_pt25Codes[7], &m_pt25Codes[8]);
+}
+
+MatcherGroup CFilter::Pt26Codes() {
+  return MatcherGroup(kPt26Starts, &m_pt26Code21, &m_pt26Code30);
+}
+
+MatcherGroup CFilter::Pt27Switches() {
+  return MatcherGroup(kEscStarts, &m_pt27EscBangParen, &m_pt27EscBang0, &m_pt27EscP, &m_pt27EscV,
+                      &m_pt27Esc3Hash);
+}
+
 void CFilter::FeedPosType21(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     // While not collecting, bytes are written at the line's end without
     // extending it.
@@ -76,54 +120,71 @@ void CFilter::FeedPosType21(const unsigned char* data, unsigned int count) {
     if (m_pt21Collecting != 0 && !IsLineEnd(c)) ++m_lineLength;
     if (StripMatch(m_pt21Start, c)) {
       m_pt21Collecting = 1;
-      continue;
+      return;
     }
     if (c == kStopC8 || c == kStopC9) {
       m_pt21Collecting = 0;
-      continue;
+      return;
     }
-    if (m_pt21Collecting == 0) continue;
+    if (m_pt21Collecting == 0) return;
     if (IsLineEnd(c)) {
       m_line[m_lineLength] = '\0';
       if (m_lineLength != 0) EmitLine(RewriteSpanishAmounts(LineText()));
       ClearLine();
       m_pt21Collecting = 0;
-      continue;
+      return;
     }
     StripMatch(m_pt21EscE0, c);
     StripMatch(m_pt21EscT, c);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt21Matchers().AtRest()) return i;
+    if (m_pt21Collecting != 0) return AppendRun(kPt21Collecting, data, i, count);
+    // Not collecting, each byte only overwrites the one before it.
+    const unsigned int end = SkipRun(kPt21Idle, data, i, count);
+    if (end != i) StoreByte(data[end - 1]);
+    return end;
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType24(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     if (c == kEsc || c == kFf) {
       m_pt24Collecting = false;
-      continue;
+      return;
     }
     if (IsLineEnd(c)) m_pt24Collecting = true;
-    if (!m_pt24Collecting) continue;
+    if (!m_pt24Collecting) return;
     StoreUntilEol(c, false, nullptr);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    return m_pt24Collecting ? AppendRun(kPt24Collecting, data, i, count)
+                            : SkipRun(kPt24Dropping, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType25(const unsigned char* data, unsigned int count) {
-  CPatStr* const codes[] = {&m_pt25Code1, &m_pt25Code2, &m_pt25Code3,
-                            &m_pt25Code4, &m_pt25Code5, &m_pt25Code6,
-                            &m_pt25Code7, &m_pt25Code8, &m_pt25Code9};
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
-    if (c == kNul) continue;
+    if (c == kNul) return;
     StoreByte(c);
-    EndEtxRecordStep(c, FirstMatch(codes, c) != nullptr);
-  }
+    // The codes are stepped in order up to the first that completes.
+    EndEtxRecordStep(c, Pt25Codes().FirstMatch(c) != nullptr);
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt25Codes().AtRest()) return i;
+    return AppendRun(m_etxArmed ? kPt25Armed : kPt25Unarmed, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType26(const unsigned char* data, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) {
-    const unsigned char c = data[i] == kFs ? kBlank : data[i];
-    if (c == kNul) continue;
+  const auto step = [=, this](unsigned int i) {
+    const unsigned char c = Pt26Byte(data[i]);
+    if (c == kNul) return;
     StoreByte(c);
     // The matchers see the byte only when three bytes or more precede it
     // and the one two places back is not a blank.
@@ -131,24 +192,32 @@ void CFilter::FeedPosType26(const unsigned char* data, unsigned int count) {
         m_lineLength > 2 && m_line[m_lineLength - 2] != kBlank &&
         (StripMatch(m_pt26Code21, c) || StripMatch(m_pt26Code30, c));
     EndEtxRecordStep(c, codeMatched);
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt26Codes().AtRest()) return i;
+    return AppendRun(m_etxArmed ? kPt26Armed : kPt26Unarmed, data, i, count, kLineSize, Pt26Map());
+  };
+  FeedSteps(count, step, run);
 }
 
 void CFilter::FeedPosType27(const unsigned char* data, unsigned int count) {
-  CPatStr* const switches[] = {&m_pt27EscBangParen, &m_pt27EscBang0, &m_pt27EscP,
-                               &m_pt27EscV, &m_pt27Esc3Hash};
-  for (unsigned int i = 0; i < count; ++i) {
+  const auto step = [=, this](unsigned int i) {
     const unsigned char c = data[i];
     StoreByte(c);
-    if (const CPatStr* hit = FirstMatch(switches, c)) {
+    if (const CPatStr* hit = Pt27Switches().FirstMatch(c)) {
       m_pt27Suppress = hit == &m_pt27EscP;
       ClearLine();
-      continue;
+      return;
     }
     if (IsLineEnd(c) && !m_pt27Suppress) {
       EndOwnLine(m_lineLength, true, nullptr);
-      continue;
+      return;
     }
     ++m_lineLength;
-  }
+  };
+  const auto run = [=, this](unsigned int i) {
+    if (!Pt27Switches().AtRest()) return i;
+    return AppendRun(m_pt27Suppress ? kPt27Suppressed : kPt27Printing, data, i, count);
+  };
+  FeedSteps(count, step, run);
 }

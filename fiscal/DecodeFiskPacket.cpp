@@ -3,16 +3,20 @@
 // TransactionBlock text. The header is read by the fixed framing fields, the
 // rest by walking the command's row of FiskCommandTable; the receipt state
 // in m_receipt is the only thing kept from packet to packet.
-#include <istream>
+//
+// The fields read the packet in place through a cursor and append their
+// element lines to the block; numbers are read and written without streams
+// or locales. The field objects are kept per thread and restarted for each
+// packet, so that a packet allocates nothing once their strings have grown.
+#include <array>
 #include <span>
-#include <streambuf>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <utility>
 
 #include "engine/CFilter.h"
 #include "fiscal/FiskCommandTable.h"
+#include "fiscal/FiskCursor.h"
 #include "fiscal/FiskNumberText.h"
 #include "fiscal/VRFiskCommand.h"
 #include "fiscal/VRFiskDate.h"
@@ -25,6 +29,7 @@
 namespace {
 
 using Field = VRFiskDataSome<char>;
+using Cursor = FiskCursor<char>;
 
 constexpr char kBlockStart[] = "<TransactionBlock>\r\n";
 constexpr char kPacketBroken[] = "  <PacketBroken>PacketBroken</PacketBroken>\r\n";
@@ -33,92 +38,45 @@ constexpr int kHexBase = 16;
 constexpr int kDecimalBase = 10;
 // A DiscountType starting with it makes DiscountSumm a percentage.
 constexpr char kPercentSign = '%';
+constexpr int kCentDecimals = 2;
 
 // Room that most blocks fit in.
 constexpr size_t kBlockReserve = 512;
 
-// The packet stream reads the caller's bytes in place, and nothing beyond.
-class PacketBuffer : public std::streambuf {
+constexpr size_t kMaxFields = FiskCommand::kMaxFields;
+
+// kMaxFields fields of one kind, none bound to an output stream.
+template <class Kind, size_t... I>
+std::array<Kind, sizeof...(I)> UnboundFields(std::index_sequence<I...>) {
+  return {((void)I, Kind(nullptr))...};
+}
+
+template <class Kind>
+class FieldPool {
  public:
-  void Reset(const char* data, size_t size) {
-    char* begin = const_cast<char*>(data);  // the get area is only read
-    setg(begin, begin, begin + size);
+  // The next field of the pool, as a newly made one.
+  Kind& Take() {
+    Kind& field = fields_[used_++];
+    field.Restart();
+    return field;
   }
-};
-
-// The packet and block streams of one packet. Setting up a stream costs
-// more than decoding a packet, so each thread keeps one pair and puts it
-// back into its starting state for every packet.
-class PacketStreams {
- public:
-  static PacketStreams& ForThisThread() {
-    thread_local PacketStreams streams;
-    return streams;
-  }
-
-  // Ready to read `length` bytes at `packet` and to write a new block.
-  void Reset(const char* packet, size_t length) {
-    bytes_.Reset(packet, length);
-    in.clear();
-    std::string text;
-    text.reserve(kBlockReserve);
-    block.str(std::move(text));
-    block.clear();
-    block.flags(kDefaultFlags);
-    block.precision(kDefaultPrecision);
-  }
-
-  std::istream in{nullptr};
-  std::ostringstream block;
+  void Clear() { used_ = 0; }
 
  private:
-  static constexpr std::ios_base::fmtflags kDefaultFlags = std::ios_base::dec | std::ios_base::skipws;
-  static constexpr std::streamsize kDefaultPrecision = 6;
-
-  PacketStreams() { in.rdbuf(&bytes_); }
-
-  PacketBuffer bytes_;
+  std::array<Kind, kMaxFields> fields_ = UnboundFields<Kind>(std::make_index_sequence<kMaxFields>());
+  size_t used_ = 0;
 };
-
-// One data field of a row, held by value as its kind.
-using FieldSlot = std::variant<std::monostate, VRFiskNumber<>, VRFiskRandom<>, VRFiskDate<>,
-                               VRFiskTime<>, VRFiskCommand<char, 2>>;
-
-// Builds the field of `spec` in `slot`, bound to `out`.
-Field& MakeField(FieldSlot& slot, const FiskFieldSpec& spec, std::ostream* out) {
-  Field* field = nullptr;
-  switch (spec.kind) {
-    case FiskFieldKind::kNumber: {
-      auto& number = slot.emplace<VRFiskNumber<>>(out);
-      number.SetPrecision(spec.precision);
-      field = &number;
-      break;
-    }
-    case FiskFieldKind::kText: field = &slot.emplace<VRFiskRandom<>>(out); break;
-    case FiskFieldKind::kDate: field = &slot.emplace<VRFiskDate<>>(out); break;
-    case FiskFieldKind::kTime: field = &slot.emplace<VRFiskTime<>>(out); break;
-    case FiskFieldKind::kNone:  // ends a row; never built
-    case FiskFieldKind::kError: field = &slot.emplace<VRFiskCommand<char, 2>>(out); break;
-  }
-  if (spec.name != nullptr) field->SetName(spec.name);
-  return *field;
-}
 
 // The data fields of one packet as its row reads them.
 class RowFields {
  public:
-  RowFields(const FiskCommand& row, std::ostream& out) : row_(row) {
-    while (count_ < FiskCommand::kMaxFields && row.fields[count_].kind != FiskFieldKind::kNone) {
-      fields_[count_] = &MakeField(slots_[count_], row.fields[count_], &out);
-      ++count_;
-    }
-  }
+  RowFields(const FiskCommand& row, std::span<Field* const> fields) : row_(row), fields_(fields) {}
 
-  std::span<Field* const> All() const { return {fields_, static_cast<size_t>(count_)}; }
+  std::span<Field* const> All() const { return fields_; }
 
   // The text, as read, of the field named `name`; empty when there is none.
   std::string_view Text(std::string_view name) const {
-    for (int i = 0; i < count_; ++i) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
       const char* own = row_.fields[i].name;
       if (own != nullptr && name == own) return fields_[i]->Value();
     }
@@ -129,10 +87,86 @@ class RowFields {
 
  private:
   const FiskCommand& row_;
-  FieldSlot slots_[FiskCommand::kMaxFields];
-  Field* fields_[FiskCommand::kMaxFields] = {};
-  int count_ = 0;
+  std::span<Field* const> fields_;
 };
+
+// The field objects of one thread's packets.
+class PacketFields {
+ public:
+  static PacketFields& ForThisThread() {
+    thread_local PacketFields fields;
+    return fields;
+  }
+
+  // The framing fields, restarted for a new packet.
+  void RestartFrame() {
+    silent.Restart();
+    password.Restart();
+    commandId.Restart();
+    function.Restart();
+    checksum.Restart();
+  }
+
+  // The data fields of `row`, each taken from the pool of its kind,
+  // restarted, and named and given decimals as the row says.
+  RowFields Row(const FiskCommand& row) {
+    numbers_.Clear();
+    texts_.Clear();
+    dates_.Clear();
+    times_.Clear();
+    errors_.Clear();
+    size_t count = 0;
+    while (count < kMaxFields && row.fields[count].kind != FiskFieldKind::kNone) {
+      row_[count] = &Take(row.fields[count]);
+      ++count;
+    }
+    return RowFields(row, std::span<Field* const>(row_.data(), count));
+  }
+
+  VRFiskId<> silent{nullptr};
+  VRFiskPswd<> password{nullptr};
+  VRFiskId<> commandId{nullptr};
+  VRFiskCommand<char, 0> function{nullptr};
+  VRFiskCommand<char, 1> checksum{nullptr};
+
+ private:
+  PacketFields() = default;
+
+  Field& Take(const FiskFieldSpec& spec) {
+    Field* field = nullptr;
+    switch (spec.kind) {
+      case FiskFieldKind::kNumber: {
+        auto& number = numbers_.Take();
+        number.SetPrecision(spec.precision);
+        field = &number;
+        break;
+      }
+      case FiskFieldKind::kText: field = &texts_.Take(); break;
+      case FiskFieldKind::kDate: field = &dates_.Take(); break;
+      case FiskFieldKind::kTime: field = &times_.Take(); break;
+      case FiskFieldKind::kNone:  // ends a row; never taken
+      case FiskFieldKind::kError: field = &errors_.Take(); break;
+    }
+    field->SetName(spec.name != nullptr ? spec.name : "");
+    return *field;
+  }
+
+  FieldPool<VRFiskNumber<>> numbers_;
+  FieldPool<VRFiskRandom<>> texts_;
+  FieldPool<VRFiskDate<>> dates_;
+  FieldPool<VRFiskTime<>> times_;
+  FieldPool<VRFiskCommand<char, 2>> errors_;
+  std::array<Field*, kMaxFields> row_{};
+};
+
+// Reads `field` and appends its element line.
+void ReadAndAppend(Field& field, Cursor& in, std::string& block) {
+  field.Read(in);
+  field.AppendTo(block);
+}
+
+// `amount` rounded to cents as its two-decimal text reads back.
+double RoundedToCents(double amount) { return ReadDecimal(FixedText(amount, kCentDecimals).View()); }
 
 // A discount (or, with `markup`, a markup) on the last item, or on the
 // receipt after a subtotal.
@@ -143,14 +177,13 @@ void Adjust(const RowFields& fields, bool markup, ReceiptState& receipt) {
   const std::string_view type = fields.Text("DiscountType");
   if (!type.empty() && type.front() == kPercentSign) {
     const double share = value * 0.01;
-    amount = receipt.PercentBase() * share;
-    amount = ReadDecimal(FormatFixed(amount, 2));  // rounded to cents
+    amount = RoundedToCents(receipt.PercentBase() * share);
   }
   receipt.Adjust(amount);
 }
 
 void RunReceiptOp(FiskReceiptOp op, const RowFields& fields, ReceiptState& receipt,
-                  std::ostream& block) {
+                  std::string& block) {
   switch (op) {
     case FiskReceiptOp::kNone:
       return;
@@ -163,7 +196,7 @@ void RunReceiptOp(FiskReceiptOp op, const RowFields& fields, ReceiptState& recei
       if (!receipt.isOpen) return;
       receipt.Subtotal();
       receipt.Close();
-      WriteReceiptSums(block, receipt);
+      AppendReceiptSums(block, receipt);
       receipt.Reset();
       return;
     case FiskReceiptOp::kReset:
@@ -183,54 +216,59 @@ void RunReceiptOp(FiskReceiptOp op, const RowFields& fields, ReceiptState& recei
       receipt.Subtotal();
       return;
   }
-  WriteReceiptSums(block, receipt);
+  AppendReceiptSums(block, receipt);
 }
 
 // Reads and writes what `row` gives after a valid header; may clear `valid`.
-void RunRow(const FiskCommand& row, std::istream& in, Field& silent, std::ostream& block,
+void RunRow(const FiskCommand& row, Cursor& in, PacketFields& packet, std::string& block,
             bool& valid, ReceiptState& receipt) {
-  RowFields fields(row, block);
+  const RowFields fields = packet.Row(row);
   if ((row.flags & FiskCommand::kNoTrailer) == 0) {
-    for (Field* field : fields.All()) in >> *field;
-    VRFiskCommand<char, 1> checksum(&block);
-    in >> silent >> checksum;
+    for (Field* field : fields.All()) ReadAndAppend(*field, in, block);
+    packet.silent.Read(in);
+    ReadAndAppend(packet.checksum, in, block);
     if ((row.flags & FiskCommand::kRepeatsFields) != 0) {
       for (Field* field : fields.All()) valid &= *field;
-      valid &= silent;
-      valid &= checksum;
-      for (Field* field : fields.All()) block << *field;
-      block << checksum;
+      valid &= packet.silent;
+      valid &= packet.checksum;
+      for (Field* field : fields.All()) field->AppendTo(block);
+      packet.checksum.AppendTo(block);
     }
   }
-  block << FormatCommandHumanName(row.humanName);
+  AppendCommandHumanName(block, row.humanName);
   RunReceiptOp(row.receiptOp, fields, receipt, block);
 }
 
 }  // namespace
 
 std::string CFilter::DecodeFiskPacket(const char* packet, int length) {
-  PacketStreams& streams = PacketStreams::ForThisThread();
-  streams.Reset(packet, length < 0 ? 0 : static_cast<size_t>(length));
-  std::istream& in = streams.in;
-  std::ostringstream& block = streams.block;
-  block << kBlockStart;
+  std::string block;
+  DecodeFiskPacketInto(packet, length, block);
+  return block;
+}
 
-  VRFiskId<> silent(nullptr);
-  VRFiskPswd<> password(&block);
-  VRFiskId<> commandId(&block);
-  VRFiskCommand<char, 0> function(&block);
-  in >> silent >> password >> commandId >> function;
+void CFilter::DecodeFiskPacketInto(const char* packet, int length, std::string& block) {
+  block.clear();
+  block.reserve(kBlockReserve);
+  block += kBlockStart;
+  Cursor in(packet, length < 0 ? 0 : static_cast<size_t>(length));
+  PacketFields& fields = PacketFields::ForThisThread();
+  fields.RestartFrame();
+
+  fields.silent.Read(in);
+  ReadAndAppend(fields.password, in, block);
+  ReadAndAppend(fields.commandId, in, block);
+  ReadAndAppend(fields.function, in, block);
 
   bool valid = true;
-  valid &= password;
-  valid &= commandId;
-  valid &= function;
+  valid &= fields.password;
+  valid &= fields.commandId;
+  valid &= fields.function;
   if (valid) {
     const FiskCommand* row = FiskCommandTable::Find(
-        static_cast<unsigned>(ReadInteger(function.Value(), kHexBase)));
-    if (row != nullptr) RunRow(*row, in, silent, block, valid, m_receipt);
+        static_cast<unsigned>(ReadInteger(fields.function.Value(), kHexBase)));
+    if (row != nullptr) RunRow(*row, in, fields, block, valid, m_receipt);
   }
-  if (!valid) block << kPacketBroken;
-  block << kBlockEnd;
-  return std::move(block).str();
+  if (!valid) block += kPacketBroken;
+  block += kBlockEnd;
 }

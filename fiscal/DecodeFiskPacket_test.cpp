@@ -161,6 +161,16 @@ TEST(ReceiptStream, ByteByByteGivesTheSameBlocks) {
   EXPECT_EQ(f.Blocks(), ReceiptBlocks());
 }
 
+// A host may set a global locale with a decimal comma; amounts in the blocks
+// keep their '.'.
+TEST(ReceiptStream, GlobalLocaleChangesNoBlock) {
+  const std::locale previous = std::locale::global(FiskProbe::CommaDecimalLocale());
+  FiskProbe f;
+  f.Feed(kReceiptStream);
+  std::locale::global(previous);
+  EXPECT_EQ(f.Blocks(), ReceiptBlocks());
+}
+
 TEST(ReceiptStream, EveryBlockParsesAsXml) {
   FiskProbe f;
   f.Feed(kReceiptStream);

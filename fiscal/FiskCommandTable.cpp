@@ -131,7 +131,16 @@ const FiskCommand* FiskCommandTable::Find(unsigned code) {
 std::span<const FiskCommand> FiskCommandTable::Rows() { return kRows; }
 
 std::string FormatCommandHumanName(const char* name) {
-  std::string oem(name);
-  CharToOemBuffA(oem.data(), oem.data(), static_cast<unsigned long>(oem.size()));
-  return "  <CommandHumanName>" + oem + "</CommandHumanName>\r\n";
+  std::string line;
+  AppendCommandHumanName(line, name);
+  return line;
+}
+
+void AppendCommandHumanName(std::string& out, const char* name) {
+  out += "  <CommandHumanName>";
+  const size_t start = out.size();
+  out += name;
+  CharToOemBuffA(out.data() + start, out.data() + start,
+                 static_cast<unsigned long>(out.size() - start));
+  out += "</CommandHumanName>\r\n";
 }

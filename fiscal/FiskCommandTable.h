@@ -75,5 +75,7 @@ class FiskCommandTable {
 // "  <CommandHumanName>" + name in the OEM code page +
 // "</CommandHumanName>\r\n".
 std::string FormatCommandHumanName(const char* name);
+// The same line appended to `out`.
+void AppendCommandHumanName(std::string& out, const char* name);
 
 #endif  // POSBRIDGE_FISCAL_FISKCOMMANDTABLE_H_

@@ -92,19 +92,21 @@ long ReadInteger(std::string_view text, int base) {
 }
 
 std::string FormatFixed(double value, int decimals) {
-  // The largest double has 309 integral digits; common widths need no
-  // allocation beyond the result.
-  constexpr int kMaxIntegral = 310;
-  constexpr int kShortDecimals = 64;
+  return std::string(FixedText(value, decimals).View());
+}
+
+FixedText::FixedText(double value, int decimals) {
   if (decimals <= kShortDecimals) {
-    char buffer[kMaxIntegral + 2 + kShortDecimals];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value,
+    const std::to_chars_result r = std::to_chars(buffer_, buffer_ + sizeof(buffer_), value,
                                                  std::chars_format::fixed, decimals);
-    return std::string(buffer, r.ptr);
+    data_ = buffer_;
+    size_ = static_cast<size_t>(r.ptr - buffer_);
+    return;
   }
-  std::string out(kMaxIntegral + 2 + static_cast<size_t>(decimals), '\0');
-  const std::to_chars_result r = std::to_chars(out.data(), out.data() + out.size(), value,
+  long_.resize(kMaxIntegral + 2 + static_cast<size_t>(decimals));
+  const std::to_chars_result r = std::to_chars(long_.data(), long_.data() + long_.size(), value,
                                                std::chars_format::fixed, decimals);
-  out.resize(static_cast<size_t>(r.ptr - out.data()));
-  return out;
+  long_.resize(static_cast<size_t>(r.ptr - long_.data()));
+  data_ = long_.data();
+  size_ = long_.size();
 }

@@ -5,6 +5,7 @@
 #ifndef POSBRIDGE_FISCAL_FISKNUMBERTEXT_H_
 #define POSBRIDGE_FISCAL_FISKNUMBERTEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,26 @@ long ReadInteger(std::string_view text, int base);
 
 // `value` in fixed notation with exactly `decimals` decimals ("12.50").
 std::string FormatFixed(double value, int decimals);
+
+// The same text, held in the object itself for the common widths, so that
+// formatting allocates nothing.
+class FixedText {
+ public:
+  FixedText(double value, int decimals);
+  FixedText(const FixedText&) = delete;
+  FixedText& operator=(const FixedText&) = delete;
+
+  std::string_view View() const { return {data_, size_}; }
+
+ private:
+  // The largest double has 309 integral digits.
+  static constexpr int kMaxIntegral = 310;
+  static constexpr int kShortDecimals = 64;
+
+  char buffer_[kMaxIntegral + 2 + kShortDecimals];
+  std::string long_;  // for more than kShortDecimals decimals
+  const char* data_;
+  size_t size_;
+};
 
 #endif  // POSBRIDGE_FISCAL_FISKNUMBERTEXT_H_

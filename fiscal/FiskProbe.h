@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 
 #include <cstdio>
+#include <locale>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,17 @@ class FiskProbe : public CollectingFilter {
     std::string text = Ansi(utf8);
     CharToOemBuffA(text.data(), text.data(), static_cast<unsigned long>(text.size()));
     return text;
+  }
+
+  // The number format of a host that sets a Russian locale: a decimal
+  // comma and thousands grouped by three.
+  static std::locale CommaDecimalLocale() {
+    struct CommaDecimal : std::numpunct<char> {
+      char do_decimal_point() const override { return ','; }
+      char do_thousands_sep() const override { return ' '; }
+      std::string do_grouping() const override { return "\3"; }
+    };
+    return std::locale(std::locale::classic(), new CommaDecimal());
   }
 
   // Whether libxml2 reads the Windows-1251 `block` as a well-formed

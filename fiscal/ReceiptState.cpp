@@ -1,7 +1,8 @@
 #include "fiscal/ReceiptState.h"
 
 #include <iomanip>
-#include <locale>
+
+#include "fiscal/FiskNumberText.h"
 
 void ReceiptState::Reset() {
   isClosed = false;
@@ -45,22 +46,28 @@ double ReceiptState::PercentBase() const {
 
 namespace {
 
-void WriteAmount(std::ostream& out, const char* tag, double amount) {
-  // The decimal point is '.' whatever the stream's locale says.
-  const std::locale previous = out.imbue(std::locale::classic());
-  out << "  <" << tag << ">" << std::fixed << std::setprecision(2) << amount
-      << "</" << tag << ">\r\n";
-  out.imbue(previous);
-}
+constexpr int kSumDecimals = 2;
 
 }  // namespace
 
+void AppendReceiptSums(std::string& out, const ReceiptState& state) {
+  if (!state.isOpen) return;
+  const char* const tag = state.isClosed ? "TotalSumm" : "LastSumm";
+  const double amount = state.isClosed ? state.total : state.last;
+  out += "  <";
+  out += tag;
+  out += '>';
+  out += FixedText(amount, kSumDecimals).View();
+  out += "</";
+  out += tag;
+  out += ">\r\n";
+}
+
 std::ostream& WriteReceiptSums(std::ostream& out, const ReceiptState& state) {
-  if (!state.isOpen) return out;
-  if (!state.isClosed) {
-    WriteAmount(out, "LastSumm", state.last);
-  } else {
-    WriteAmount(out, "TotalSumm", state.total);
-  }
-  return out;
+  // The text is made without the stream, so its locale plays no part.
+  std::string line;
+  AppendReceiptSums(line, state);
+  if (line.empty()) return out;
+  out << std::fixed << std::setprecision(kSumDecimals);
+  return out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }

@@ -13,6 +13,7 @@
 #define POSBRIDGE_FISCAL_RECEIPTSTATE_H_
 
 #include <ostream>
+#include <string>
 
 struct ReceiptState {
   bool isOpen = false;
@@ -41,7 +42,10 @@ struct ReceiptState {
 
 // Writes the receipt's sums line, if any: "  <LastSumm>x.xx</LastSumm>\r\n"
 // while a receipt is open, "  <TotalSumm>x.xx</TotalSumm>\r\n" once it is
-// closed, nothing when idle. Leaves `out` in fixed notation, precision 2.
+// closed, nothing when idle. The amount has '.' as its decimal point
+// whatever the stream's locale. Leaves `out` in fixed notation, precision 2.
 std::ostream& WriteReceiptSums(std::ostream& out, const ReceiptState& state);
+// The same line appended to `out`.
+void AppendReceiptSums(std::string& out, const ReceiptState& state);
 
 #endif  // POSBRIDGE_FISCAL_RECEIPTSTATE_H_

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "fiscal/FiskProbe.h"
+
 namespace {
 
 std::string Sums(const ReceiptState& s) {
@@ -85,7 +87,7 @@ TEST(ReceiptState, IdleReceiptStillCountsButWritesNothing) {
 
 TEST(ReceiptState, SumsIgnoreStreamLocaleAndLeaveFixedPrecision) {
   std::ostringstream out;
-  out.imbue(std::locale(std::locale::classic(), new std::numpunct<char>()));
+  out.imbue(FiskProbe::CommaDecimalLocale());
   ReceiptState s;
   s.isOpen = true;
   s.Commit(1234.5);

@@ -5,23 +5,36 @@
 #ifndef POSBRIDGE_FISCAL_VRFISKCOMMAND_H_
 #define POSBRIDGE_FISCAL_VRFISKCOMMAND_H_
 
-#include "fiscal/VRFiskDataSome.h"
+#include "fiscal/VRFiskKind.h"
+
+// Element names by role: the command code, the checksum, an error code.
+inline constexpr const char* kFiskCommandTags[] = {"FunctionNumber", "CheckSumm", "ErrorCode"};
 
 template <class CharT = char, int K = 0, class Traits = std::char_traits<CharT>, int Width = 2>
-class VRFiskCommand final : public VRFiskDataSome<CharT, Traits> {
+class VRFiskCommand final
+    : public VRFiskKind<VRFiskCommand<CharT, K, Traits, Width>, CharT, Traits> {
   static_assert(K >= 0 && K <= 2, "K is 0 (command code), 1 (checksum) or 2 (error code)");
-  using Base = VRFiskDataSome<CharT, Traits>;
+  using Kind = VRFiskKind<VRFiskCommand, CharT, Traits>;
+  static constexpr int kChecksumRole = 1;
 
  public:
-  // `out`: the stream the field writes its element line to; null = silent.
-  explicit VRFiskCommand(typename Base::ostream_type* out) : Base(out, Width) {}
+  static constexpr const char* kTag = kFiskCommandTags[K];
+  static constexpr int kFill = Width;
 
-  typename Base::istream_type& Read(typename Base::istream_type& in) override;
-  typename Base::ostream_type& Write(typename Base::ostream_type& out) const override;
+  explicit VRFiskCommand(typename Kind::ostream_type* out) : Kind(out) {}
+
+  template <class Source>
+  void ReadValue(Source& in) {
+    const bool complete = this->ReadFixed(in, Width) == static_cast<size_t>(Width);
+    bool digits = true;
+    for (CharT c : this->m_value) digits = digits && IsHexDigit(c);
+    this->m_valid = K == kChecksumRole || (complete && digits);
+  }
+
+ private:
+  static bool IsHexDigit(CharT c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  }
 };
-
-extern template class VRFiskCommand<char, 0, std::char_traits<char>, 2>;
-extern template class VRFiskCommand<char, 1, std::char_traits<char>, 2>;
-extern template class VRFiskCommand<char, 2, std::char_traits<char>, 2>;
 
 #endif  // POSBRIDGE_FISCAL_VRFISKCOMMAND_H_

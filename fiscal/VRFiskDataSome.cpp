@@ -1,62 +1,74 @@
 #include "fiscal/VRFiskDataSome.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
-#include <string_view>
 
 #include "fiscal/FiskNumberText.h"
 
 namespace {
 
 // The element whose value is the command code, written in decimal.
-constexpr char kFunctionNumberTag[] = "FunctionNumber";
+constexpr std::string_view kFunctionNumberTag = "FunctionNumber";
 constexpr int kHexBase = 16;
 // Room for a formatted date or time and its NUL.
 constexpr int kPairsBufferSize = 30;
 
-}  // namespace
+// Where an element line goes: straight into an output stream's buffer, or
+// onto the end of a string.
+template <class CharT, class Traits>
+struct StreamSink {
+  std::basic_streambuf<CharT, Traits>& buffer;
+  void operator()(std::basic_string_view<CharT, Traits> piece) const {
+    buffer.sputn(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+};
 
 template <class CharT, class Traits>
-auto VRFiskDataSome<CharT, Traits>::WriteElement(ostream_type& out, string_type tag,
-                                                 int precision) const -> ostream_type& {
-  if (!m_name.empty()) tag = m_name;
-  // The text up to its first NUL: fixed-width fields keep their NUL fill.
-  const std::basic_string_view<CharT, Traits> text(m_value.c_str());
-  // Straight into the stream's buffer: the block stream is in memory.
-  std::basic_streambuf<CharT, Traits>& sink = *out.rdbuf();
-  const auto put = [&sink](std::basic_string_view<CharT, Traits> piece) {
-    sink.sputn(piece.data(), static_cast<std::streamsize>(piece.size()));
-  };
+struct StringSink {
+  std::basic_string<CharT, Traits>& text;
+  void operator()(std::basic_string_view<CharT, Traits> piece) const { text.append(piece); }
+};
+
+// The element line of a field whose text is `value`.
+template <class CharT, class Traits, class Sink>
+void PutElement(Sink put, std::basic_string_view<CharT, Traits> tag,
+                std::basic_string_view<CharT, Traits> value, int precision) {
   put("  <");
   put(tag);
   put(">");
   if (tag == kFunctionNumberTag) {
-    put(std::to_string(ReadInteger(text, kHexBase)));
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), ReadInteger(value, kHexBase)).ptr;
+    put({digits, static_cast<size_t>(end - digits)});
   } else if (precision >= 0) {
-    put(FormatFixed(ReadDecimal(text), precision));
+    put(FixedText(ReadDecimal(value), precision).View());
   } else {
-    put(text);
+    put(value);
   }
   put("</");
   put(tag);
   put(">\r\n");
+}
+
+}  // namespace
+
+template <class CharT, class Traits>
+auto VRFiskDataSome<CharT, Traits>::WriteElement(ostream_type& out, view_type tag,
+                                                 int precision) const -> ostream_type& {
+  // The text up to its first NUL: fixed-width fields keep their NUL fill.
+  PutElement<CharT, Traits>(StreamSink<CharT, Traits>{*out.rdbuf()},
+                            m_name.empty() ? tag : view_type(m_name),
+                            view_type(m_value.c_str()), precision);
   return out;
 }
 
 template <class CharT, class Traits>
-bool VRFiskDataSome<CharT, Traits>::NextChar(istream_type& in, CharT& c) {
-  const typename Traits::int_type next = in.peek();
-  if (Traits::eq_int_type(next, Traits::eof())) return false;
-  if (Traits::to_char_type(next) == kEnd) return false;
-  in.get(c);
-  return c != kSeparator;
-}
-
-template <class CharT, class Traits>
-std::streamsize VRFiskDataSome<CharT, Traits>::ReadFixed(istream_type& in,
-                                                         std::streamsize width) {
-  in.read(m_value.data(), std::min(width, static_cast<std::streamsize>(m_value.size())));
-  return in.gcount();
+void VRFiskDataSome<CharT, Traits>::AppendElement(string_type& out, view_type tag,
+                                                  int precision) const {
+  PutElement<CharT, Traits>(StringSink<CharT, Traits>{out},
+                            m_name.empty() ? tag : view_type(m_name),
+                            view_type(m_value.c_str()), precision);
 }
 
 template <class CharT, class Traits>
@@ -66,21 +78,21 @@ bool VRFiskDataSome<CharT, Traits>::FormatPairs(int digits, CharT separator) {
     if (m_value[i] < '0' || m_value[i] > '9') return false;
   }
   char buffer[kPairsBufferSize] = {};
-  InsertSeparators(m_value.substr(0, static_cast<size_t>(digits)), buffer, kPairsBufferSize - 1,
-                   separator);
+  InsertSeparators(view_type(m_value).substr(0, static_cast<size_t>(digits)), buffer,
+                   kPairsBufferSize - 1, separator);
   m_value = buffer;
   return true;
 }
 
 template class VRFiskDataSome<char, std::char_traits<char>>;
 
-void InsertSeparators(const std::string& text, char* buffer, int maxLength, char separator) {
-  std::string out;
-  out.reserve(text.size() * 3 / 2 + 1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i % 2 == 0 && i != 0) out += separator;
-    out += text[i];
+void InsertSeparators(std::string_view text, char* buffer, int maxLength, char separator) {
+  int n = 0;
+  for (size_t i = 0; i < text.size() && n < maxLength; ++i) {
+    if (i % 2 == 0 && i != 0) {
+      buffer[n++] = separator;
+      if (n == maxLength) break;
+    }
+    buffer[n++] = text[i];
   }
-  const size_t n = maxLength < 0 ? 0 : std::min(out.size(), static_cast<size_t>(maxLength));
-  std::memcpy(buffer, out.data(), n);
 }

@@ -4,20 +4,11 @@
 #ifndef POSBRIDGE_FISCAL_VRFISKID_H_
 #define POSBRIDGE_FISCAL_VRFISKID_H_
 
-#include "fiscal/VRFiskDataSome.h"
+#include "fiscal/VRFiskFixedText.h"
+
+inline constexpr char kCommandIdTag[] = "CommandId";
 
 template <class CharT = char, class Traits = std::char_traits<CharT>, int Width = 1>
-class VRFiskId final : public VRFiskDataSome<CharT, Traits> {
-  using Base = VRFiskDataSome<CharT, Traits>;
-
- public:
-  // `out`: the stream the field writes its element line to; null = silent.
-  explicit VRFiskId(typename Base::ostream_type* out) : Base(out, Width) {}
-
-  typename Base::istream_type& Read(typename Base::istream_type& in) override;
-  typename Base::ostream_type& Write(typename Base::ostream_type& out) const override;
-};
-
-extern template class VRFiskId<char, std::char_traits<char>, 1>;
+using VRFiskId = VRFiskFixedText<kCommandIdTag, CharT, Traits, Width>;
 
 #endif  // POSBRIDGE_FISCAL_VRFISKID_H_

@@ -4,26 +4,31 @@
 #ifndef POSBRIDGE_FISCAL_VRFISKNUMBER_H_
 #define POSBRIDGE_FISCAL_VRFISKNUMBER_H_
 
-#include "fiscal/VRFiskDataSome.h"
+#include "fiscal/VRFiskKind.h"
 
 template <class CharT = char, class Traits = std::char_traits<CharT>, int Width = 0>
-class VRFiskNumber final : public VRFiskDataSome<CharT, Traits> {
-  using Base = VRFiskDataSome<CharT, Traits>;
+class VRFiskNumber final
+    : public VRFiskKind<VRFiskNumber<CharT, Traits, Width>, CharT, Traits> {
+  using Kind = VRFiskKind<VRFiskNumber, CharT, Traits>;
 
  public:
-  // `out`: the stream the field writes its element line to; null = silent.
-  explicit VRFiskNumber(typename Base::ostream_type* out) : Base(out, Width) {}
+  static constexpr const char* kTag = "Numeric";
+  static constexpr int kFill = Width;
 
-  typename Base::istream_type& Read(typename Base::istream_type& in) override;
-  typename Base::ostream_type& Write(typename Base::ostream_type& out) const override;
+  explicit VRFiskNumber(typename Kind::ostream_type* out) : Kind(out) {}
+
+  template <class Source>
+  void ReadValue(Source& in) {
+    this->ReadVariable(in, [](const auto&, CharT c) { return c != CharT(' '); });
+    this->m_valid = !this->m_value.empty();
+  }
 
   // Decimals to write; -1 writes the value as read.
   void SetPrecision(int precision) { m_precision = precision; }
+  int Precision() const { return m_precision; }
 
  private:
   int m_precision = -1;
 };
-
-extern template class VRFiskNumber<char, std::char_traits<char>, 0>;
 
 #endif  // POSBRIDGE_FISCAL_VRFISKNUMBER_H_

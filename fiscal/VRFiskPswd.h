@@ -3,20 +3,11 @@
 #ifndef POSBRIDGE_FISCAL_VRFISKPSWD_H_
 #define POSBRIDGE_FISCAL_VRFISKPSWD_H_
 
-#include "fiscal/VRFiskDataSome.h"
+#include "fiscal/VRFiskFixedText.h"
+
+inline constexpr char kPasswordTag[] = "Password";
 
 template <class CharT = char, class Traits = std::char_traits<CharT>, int Width = 4>
-class VRFiskPswd final : public VRFiskDataSome<CharT, Traits> {
-  using Base = VRFiskDataSome<CharT, Traits>;
-
- public:
-  // `out`: the stream the field writes its element line to; null = silent.
-  explicit VRFiskPswd(typename Base::ostream_type* out) : Base(out, Width) {}
-
-  typename Base::istream_type& Read(typename Base::istream_type& in) override;
-  typename Base::ostream_type& Write(typename Base::ostream_type& out) const override;
-};
-
-extern template class VRFiskPswd<char, std::char_traits<char>, 4>;
+using VRFiskPswd = VRFiskFixedText<kPasswordTag, CharT, Traits, Width>;
 
 #endif  // POSBRIDGE_FISCAL_VRFISKPSWD_H_

@@ -4,20 +4,27 @@
 #ifndef POSBRIDGE_FISCAL_VRFISKRANDOM_H_
 #define POSBRIDGE_FISCAL_VRFISKRANDOM_H_
 
-#include "fiscal/VRFiskDataSome.h"
+#include "fiscal/VRFiskKind.h"
 
 template <class CharT = char, class Traits = std::char_traits<CharT>, int Width = 0>
-class VRFiskRandom final : public VRFiskDataSome<CharT, Traits> {
-  using Base = VRFiskDataSome<CharT, Traits>;
+class VRFiskRandom final
+    : public VRFiskKind<VRFiskRandom<CharT, Traits, Width>, CharT, Traits> {
+  using Kind = VRFiskKind<VRFiskRandom, CharT, Traits>;
 
  public:
-  // `out`: the stream the field writes its element line to; null = silent.
-  explicit VRFiskRandom(typename Base::ostream_type* out) : Base(out, Width) {}
+  static constexpr const char* kTag = "Customtext";
+  static constexpr int kFill = Width;
 
-  typename Base::istream_type& Read(typename Base::istream_type& in) override;
-  typename Base::ostream_type& Write(typename Base::ostream_type& out) const override;
+  explicit VRFiskRandom(typename Kind::ostream_type* out) : Kind(out) {}
+
+  template <class Source>
+  void ReadValue(Source& in) {
+    const CharT blank(' ');
+    this->ReadVariable(in, [blank](const auto& value, CharT c) {
+      return !(c == blank && value.size() >= 2 && value.back() == blank);
+    });
+    this->m_valid = true;
+  }
 };
-
-extern template class VRFiskRandom<char, std::char_traits<char>, 0>;
 
 #endif  // POSBRIDGE_FISCAL_VRFISKRANDOM_H_

@@ -4,28 +4,11 @@
 #ifndef POSBRIDGE_FISCAL_VRFISKTIME_H_
 #define POSBRIDGE_FISCAL_VRFISKTIME_H_
 
-#include "fiscal/VRFiskDataSome.h"
+#include "fiscal/VRFiskDigitPairs.h"
 
-// The formatted text of a time.
-struct TSS {
-  std::string text;
-};
+inline constexpr char kTimeTag[] = "Time";
 
 template <class CharT = char, class Traits = std::char_traits<CharT>, int Width = 6>
-class VRFiskTime final : public VRFiskDataSome<CharT, Traits> {
-  using Base = VRFiskDataSome<CharT, Traits>;
-
- public:
-  // `out`: the stream the field writes its element line to; null = silent.
-  explicit VRFiskTime(typename Base::ostream_type* out) : Base(out, 0) {}
-
-  typename Base::istream_type& Read(typename Base::istream_type& in) override;
-  typename Base::ostream_type& Write(typename Base::ostream_type& out) const override;
-
- private:
-  TSS m_text;
-};
-
-extern template class VRFiskTime<char, std::char_traits<char>, 6>;
+using VRFiskTime = VRFiskDigitPairs<kTimeTag, ':', CharT, Traits, Width>;
 
 #endif  // POSBRIDGE_FISCAL_VRFISKTIME_H_

@@ -85,7 +85,7 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
   };
   HKEY key = CreateKey(HKEY_CURRENT_USER, kKey);
   for (size_t i = 0; i < std::size(values); ++i) {
-    const std::string name = "v" + std::to_string(i);
+    const std::string name = std::string("v").append(std::to_string(i));
     ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(values[i].data()),
                              static_cast<DWORD>(values[i].size())),
@@ -105,7 +105,7 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
             ERROR_SUCCESS);
   for (size_t i = 0; i < std::size(values); ++i) {
     DWORD type = 0;
-    EXPECT_EQ(Query(again, ("V" + std::to_string(i)).c_str(), &type), values[i]) << i;
+    EXPECT_EQ(Query(again, std::string("V").append(std::to_string(i)).c_str(), &type), values[i]) << i;
     EXPECT_EQ(type, REG_SZ);
   }
   RegCloseKey(again);

@@ -119,7 +119,7 @@ TEST(CTcpClientTest, TextsArriveBackToBackInOrder) {
   }
   // Many small texts, each numbered, must keep their order.
   for (int i = 0; i < 5000; ++i) {
-    const std::string text = "<" + std::to_string(i) + ">";
+    const std::string text = std::string("<").append(std::to_string(i)).append(">");
     client->Send(text.c_str());
     expected += text;
   }
