@@ -1,11 +1,13 @@
 # Warnings are errors in our own code; third-party headers come in as SYSTEM.
-# GCC 12 at -O3 (the Release build) takes "text" + std::string for an
-# overlapping copy inside libstdc++ (-Wrestrict, a known false positive).
+# GCC 12 at -O3 (the Release build) reports a memcpy inside libstdc++'s
+# char_traits.h for any "literal" + std::string as an overlapping copy
+# (-Wrestrict, a false positive of that compiler fixed in GCC 13): only that
+# warning is off, and only for GCC before 13.
 function(pos_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wimplicit-fallthrough -Werror
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
 # One GoogleTest executable per folder, registered with CTest; LABELS tags
