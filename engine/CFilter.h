@@ -146,11 +146,11 @@ class CFilter {
   // reference stepping on (tests), they take nothing, so every byte goes
   // through the per-byte steps.
 
-  // Takes the bytes from data[i] on while `run` appends or drops them.
-  // Appending stores map(c) as AppendByte stores c (a map never gives NUL
-  // for another byte). With a `stopAt` below kLineSize, for a line shorter
-  // than that, the run stops before appending when the line is stopAt
-  // bytes long.
+  // Takes the bytes from data[i] on while `run` appends, drops or clears
+  // with them. Appending stores map(c) as AppendByte stores c (a map never
+  // gives NUL for another byte); clearing is ClearLine. With a `stopAt`
+  // below kLineSize, for a line shorter than that, the run stops before
+  // appending when the line is stopAt bytes long.
   struct AsIs {
     unsigned char operator()(unsigned char c) const { return c; }
   };
@@ -164,38 +164,90 @@ class CFilter {
     // Pointers and locals: a store into m_line may alias the members, which
     // would then be reloaded after every byte. The line is filled up to
     // `limit`; there it wraps, or the run stops at stopAt.
-    const int limit = m_lineLength < stopAt ? stopAt : kLineSize;
+    int limit = m_lineLength < stopAt ? stopAt : kLineSize;
     char* out = m_line + m_lineLength;
-    char* const outEnd = m_line + limit;
-    int high = m_lineHigh;
+    char* outEnd = m_line + limit;
+    // The end of the bytes that may be other than NUL (the clearing mark),
+    // and whether a clearing byte emptied the line: then the bytes from the
+    // line's end to the mark are cleared once, when the run ends.
+    char* high = m_line + m_lineHigh;
+    bool cleared = false;
     while (p != end) {
-      // As many bytes as the line has room for, each appended at most once.
+      // As many bytes as the line has room for: each moves `out` on by one
+      // at most.
       const unsigned char* const stretchEnd = p + std::min(end - p, outEnd - out);
-      while (p != stretchEnd) {
-        // Bytes to append, the common case, in a loop of their own.
-        while (p != stretchEnd && run.Of(*p) == RunBytes::kAppend) {
-          *out++ = static_cast<char>(map(*p++));
-        }
-        if (p == stretchEnd || run.Of(*p) != RunBytes::kDrop) break;
-        ++p;
-      }
+      p = run.Mix() == RunBytes::Mixing::kOften ? AppendMixed(run, p, stretchEnd, out, map)
+                                                 : AppendStretch(run, p, stretchEnd, out, map);
       if (p == end) break;
       const RunBytes::Action action = run.Of(*p);
+      if (action == RunBytes::kStop) break;
+      if (action == RunBytes::kClear) {
+        high = std::max(high, out);
+        out = m_line;
+        limit = stopAt;
+        outEnd = m_line + limit;
+        cleared = true;
+        ++p;
+        continue;
+      }
+      // Room left (bytes were dropped): the next stretch.
+      if (out != outEnd) continue;
+      // The line is full.
       if (action == RunBytes::kDrop) {
         ++p;
-      } else if (action == RunBytes::kStop) {
-        break;
-      } else if (out == outEnd) {
-        // The line is full: it stops here, or wraps and restarts at 0.
-        if (limit != kLineSize) break;
-        out = m_line;
-        high = kLineSize;
+        continue;
       }
+      // It stops here, or wraps and restarts at 0, keeping what it held.
+      if (limit != kLineSize) break;
+      out = m_line;
+      high = m_line + kLineSize;
+      cleared = false;
+    }
+    high = std::max(high, out);
+    if (cleared) {
+      std::memset(out, 0, static_cast<size_t>(high - out));
+      high = out;
     }
     m_lineLength = static_cast<int>(out - m_line);
-    m_lineHigh = high > m_lineLength ? high : m_lineLength;
-    if (run.Of(0) == RunBytes::kAppend) m_lineHasNul = true;
+    m_lineHigh = static_cast<int>(high - m_line);
+    if (run.Of(0) == RunBytes::kAppend) {
+      m_lineHasNul = true;
+    } else if (cleared) {
+      m_lineHasNul = false;
+    }
     return static_cast<unsigned int>(p - data);
+  }
+  // The appended and dropped bytes from p up to `end` (for which the line
+  // has room) at `out`; returns where they stop. Appended bytes, the common
+  // case, are taken in a loop of their own.
+  template <class Map>
+  static const unsigned char* AppendStretch(const RunBytes& run, const unsigned char* p,
+                                            const unsigned char* end, char*& out, Map map) {
+    while (p != end) {
+      while (p != end && run.Of(*p) == RunBytes::kAppend) *out++ = static_cast<char>(map(*p++));
+      if (p == end || run.Of(*p) != RunBytes::kDrop) break;
+      ++p;
+    }
+    return p;
+  }
+  // The same for bytes that alternate often, without a branch per byte:
+  // every byte is written where the next appended byte goes and the line's
+  // end moves on for an appended one only; what that place held before is
+  // put back at the end.
+  template <class Map>
+  static const unsigned char* AppendMixed(const RunBytes& run, const unsigned char* p,
+                                          const unsigned char* end, char*& out, Map map) {
+    char kept = *out;
+    for (; p != end; ++p) {
+      const RunBytes::Action action = run.Of(*p);
+      if (action > RunBytes::kAppend) break;
+      *out = static_cast<char>(map(*p));
+      out += action;
+      const char next = *out;
+      kept = action == RunBytes::kAppend ? next : kept;
+    }
+    *out = kept;
+    return p;
   }
   // Passes over the bytes from data[i] on while `skipped` holds them.
   static unsigned int SkipRun(const ByteSet& skipped, const unsigned char* data, unsigned int i,

@@ -40,17 +40,20 @@ constexpr std::initializer_list<unsigned char> kCrLf = {ctl::kCr, ctl::kLf};
 // Every printer command that these feeds match begins with ESC or GS.
 constexpr ByteSet kCommandStarts = {ctl::kEsc, ctl::kGs};
 
-// While the matchers are at rest, text that starts no command is appended
-// and dropped bytes are dropped; everything else goes byte by byte.
+// While the matchers are at rest, text that starts no command is appended,
+// dropped bytes are dropped and clearing bytes clear the line (the matchers
+// see neither); everything else goes byte by byte.
 constexpr RunBytes RunOf(const ByteRoles& roles) {
   ByteSet text{};
   ByteSet dropped{};
+  ByteSet clears{};
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
     if (roles[b] == ByteRole::kText && !kCommandStarts.Has(b)) text = text.With(b);
     if (roles[b] == ByteRole::kDropped) dropped = dropped.With(b);
+    if (roles[b] == ByteRole::kClears) clears = clears.With(b);
   }
-  return {text, dropped};
+  return {text, dropped, clears};
 }
 
 // How a finished, non-empty line is output.

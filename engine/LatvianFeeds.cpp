@@ -33,8 +33,10 @@ constexpr ByteSet Pt3Kept() {
 }
 // PosType 3 run while collecting: the kept bytes but the line ends are
 // appended (recoded), every other byte but ESC dropped.
+// Latvian text mixes kept letters with dropped ASCII ones.
 constexpr RunBytes kPt3Collecting{
-    Pt3Kept(), ByteSet::AllBut({ctl::kCr, ctl::kLf}).Without(Pt3Kept()).Without(kEscStarts)};
+    Pt3Kept(), ByteSet::AllBut({ctl::kCr, ctl::kLf}).Without(Pt3Kept()).Without(kEscStarts), {},
+    RunBytes::Mixing::kOften};
 constexpr ByteSet kPt3Idle = ByteSet::AllBut({ctl::kEsc});
 
 // Built on first use, after the letter table's own start-up.
