@@ -195,35 +195,27 @@ bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
   if (m_lineLength >= kLineSize) m_lineLength = 0;
   m_line[m_lineLength] = '\0';
   if (m_lineLength == 0) return true;
-  // Converting the whole text and then trimming it is what conversion and
-  // TrimLine do; the trim leaves the buffer alone, since it is cleared next.
-  if (oemToAnsi) OemToCharBuffA(m_line, m_line, TextTo(m_lineLength).size());
-  EmitText(TrimmedTextTo(m_lineLength));
+  // TrimLine's trim, on the text only: the buffer is cleared next. The
+  // conversion maps the blank to itself and no other byte to it, so the
+  // text is trimmed as well before it as after it.
+  EmitText(TrimmedTextTo(m_lineLength), oemToAnsi);
   ClearLine();
   return true;
 }
 
-
-bool CFilter::AddCharUntil(unsigned char c, unsigned char terminator,
-                           bool oemToAnsi, bool trim) {
-  StoreByte(c);
-  if (c != terminator) {
-    ++m_lineLength;
-    return false;
-  }
+void CFilter::EndLineAtTerminator(bool oemToAnsi, bool trim) {
+  if (m_lineLength >= kLineSize) m_lineLength = 0;
   m_line[m_lineLength] = '\0';
-  if (m_lineLength != 0) {
-    const std::string_view text = TextTo(m_lineLength);
-    if (oemToAnsi) OemToCharBuffA(m_line, m_line, text.size());
-    if (trim) {
-      TrimLine(true);
-      EmitText(TextTo(m_lineLength));
-    } else {
-      EmitText(text);
-    }
-    ClearLine();
+  if (m_lineLength == 0) return;
+  if (trim) {
+    if (oemToAnsi) OemToCharBuffA(m_line, m_line, TextTo(m_lineLength).size());
+    TrimLine(true);
+    EmitText(TextTo(m_lineLength));
+  } else {
+    // Converted on the way out: the buffer is cleared next.
+    EmitText(TextTo(m_lineLength), oemToAnsi);
   }
-  return true;
+  ClearLine();
 }
 
 void CFilter::TrimLine(bool both) {
@@ -251,6 +243,20 @@ void CFilter::EmitText(std::string_view text) {
   if (last != std::string_view::npos) text = text.substr(0, last + 1);
   if (text.empty()) return;
   m_emitted.assign(text);
+  DeliverEmitted();
+}
+
+void CFilter::EmitText(std::string_view text, bool oemToAnsi) {
+  if (!oemToAnsi) {
+    EmitText(text);
+    return;
+  }
+  // Converted as it is copied, then trimmed as EmitText trims.
+  m_emitted.resize(text.size());
+  OemToCharBuffA(text.data(), m_emitted.data(), text.size());
+  const std::string::size_type last = m_emitted.find_last_not_of(kBlank);
+  if (last != std::string::npos) m_emitted.resize(last + 1);
+  if (m_emitted.empty()) return;
   DeliverEmitted();
 }
 

@@ -88,8 +88,15 @@ class CFilter {
   // A run of AddChar: text appended, NUL dropped, BEL, LF and CR left.
   static constexpr RunBytes kAddCharRun{kAddCharText, {0x00}};
   // Stores c; the terminator ends the line. True when c was the terminator.
-  bool AddCharUntil(unsigned char c, unsigned char terminator, bool oemToAnsi,
-                    bool trim);
+  bool AddCharUntil(unsigned char c, unsigned char terminator, bool oemToAnsi, bool trim) {
+    if (c != terminator) {
+      StoreByte(c);
+      ++m_lineLength;
+      return false;
+    }
+    EndLineAtTerminator(oemToAnsi, trim);
+    return true;
+  }
   // Removes trailing blanks (0x20 only), and leading ones when `both`.
   void TrimLine(bool both);
   // Trims, converts when m_dosToWindows, and outputs a non-empty line.
@@ -97,6 +104,9 @@ class CFilter {
   // EmitLine without a string of the caller's: the line is copied into a
   // buffer the object keeps (m_emitted) and lent to OutputLine from there.
   void EmitText(std::string_view text);
+  // EmitText of `text` converted from OEM to ANSI when `oemToAnsi` (the
+  // copy is converted, not the text).
+  void EmitText(std::string_view text, bool oemToAnsi);
   // EmitText of the pieces joined.
   void EmitPieces(std::initializer_list<std::string_view> pieces);
   // Empties the line: length 0, every byte NUL.
@@ -686,6 +696,10 @@ class CFilter {
     return c == 0x00 || c == 0x07 || c == 0x0A || c == 0x0D;
   }
   bool AddSpecialChar(unsigned char c, bool oemToAnsi);
+  // AddCharUntil at the terminator: the terminator is stored as the NUL
+  // that ends the line, which is output (trimmed at both ends when `trim`)
+  // and cleared unless it is empty.
+  void EndLineAtTerminator(bool oemToAnsi, bool trim);
 
   struct PosTypeRow {
     const char* name;
