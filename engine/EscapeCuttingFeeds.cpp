@@ -115,7 +115,18 @@ void CFilter::FeedPosType29(const unsigned char* data, unsigned int count) {
   };
   const auto run = [=, this](unsigned int i) {
     if (!Pt29Cuts().AtRest()) return i;
-    return AppendRun(kPt29Text, data, i, count);
+    for (;;) {
+      i = AppendRun(kPt29Text, data, i, count);
+      // A NUL and, after it, text or another NUL leave every matcher at
+      // rest: the second byte breaks NUL ESC and is not tried again as its
+      // start. The run takes such pairs (raster data is full of them).
+      if (ReferenceStepping() || i + 1 >= count || data[i] != kNul) return i;
+      const unsigned char next = data[i + 1];
+      if (next != kNul && kPt29Text.Of(next) != RunBytes::kAppend) return i;
+      AppendByte(kNul);
+      AppendByte(next);
+      i += 2;
+    }
   };
   FeedSteps(count, step, run);
 }
