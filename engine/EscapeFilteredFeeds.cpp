@@ -123,7 +123,10 @@ void CFilter::FeedEscapeFiltered(const EscapeFilterRules& rules, const MatcherGr
                                  unsigned int count) {
   CommandMatchers clearing(clearingGroup);
   CommandMatchers cuts(cutsGroup);
-  const auto step = [=, this, &cuts, &clearing, &rules](unsigned int& i) {
+  // Inlined in both loops of FeedSteps: left to itself the compiler makes
+  // the steps a call per byte, which the one-byte calls pay for twice.
+  const auto step = [=, this, &cuts, &clearing, &rules](unsigned int& i)
+                        __attribute__((always_inline)) {
     const unsigned char c = data[i];
     const ByteRole role = rules.roles[c];
     if (role == ByteRole::kDropped) return;
