@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,7 +29,9 @@
 #include "designer/app/FileListBox.h"
 #include "designer/app/TMainForm.h"
 #include "engine/CFilter.h"
+#include "engine/FiscalFrame.h"
 #include "engine/StreamCorpus.h"
+#include "platform/OffscreenApplication.h"
 #include "platform/TempRegistryDir.h"
 
 namespace {
@@ -51,12 +52,7 @@ class CountingFilter : public CFilter {
 };
 
 std::string Frame(char id, const std::string& code, const std::string& data) {
-  const std::string tail = "PONE" + std::string(1, id) + code + data + "\x03";
-  unsigned sum = 0;
-  for (unsigned char c : tail) sum += c;
-  char hex[3];
-  std::snprintf(hex, sizeof(hex), "%02X", sum & 0xFF);
-  return "\x02" + tail + hex;
+  return FiscalFrame("PONE" + std::string(1, id) + code + data);
 }
 
 // Receipts as a fiscal register receives them: open, items, a discount,
@@ -123,14 +119,7 @@ const CaptureFiles& Files() {
   return files;
 }
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "designer_bench";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return OffscreenApplication("designer_bench"); }
 
 // A line "Name:   1234 kB" of /proc/self/status, in MiB.
 double StatusMiB(const char* name) {

@@ -7,13 +7,13 @@
 // floor_MB/s beside packets/s.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/LineFloor.h"
 #include "engine/CFilter.h"
+#include "engine/FiscalFrame.h"
 
 namespace {
 
@@ -34,12 +34,7 @@ class CountingFilter : public CFilter {
 };
 
 std::string Frame(char id, const std::string& code, const std::string& data) {
-  const std::string tail = "PONE" + std::string(1, id) + code + data + "\x03";
-  unsigned sum = 0;
-  for (unsigned char c : tail) sum += c;
-  char hex[3];
-  std::snprintf(hex, sizeof(hex), "%02X", sum & 0xFF);
-  return "\x02" + tail + hex;
+  return FiscalFrame("PONE" + std::string(1, id) + code + data);
 }
 
 struct Capture {

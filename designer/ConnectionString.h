@@ -28,7 +28,7 @@ class ConnectionString {
 
   // The message for a string that breaks the rules above.
   static constexpr const char* kFormatError =
-      "Format of the initialization string does not conform to the OLE DB specification.";
+      "Format of the initialization string does not conform to OLE DB.";
 
   explicit ConnectionString(Syntax syntax = Syntax::kOleDb) : syntax_(syntax) {}
 

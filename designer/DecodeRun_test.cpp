@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "engine/CollectingFilter.h"
+#include "engine/FiscalFrame.h"
 #include "engine/StreamCorpus.h"
 #include "platform/CodePages.h"
 
@@ -152,12 +152,7 @@ TEST(DecodeRunTest, DosToWindowsWithModel1ConvertsTwice) {
 
 // A fiscal request frame: STX, password, id, command, fields, ETX, checksum.
 std::string Frame(const std::string& code, const std::string& fields) {
-  const std::string tail = "PONE1" + code + fields + "\x03";
-  unsigned sum = 0;
-  for (unsigned char c : tail) sum += c;
-  char hex[3];
-  std::snprintf(hex, sizeof(hex), "%02X", sum & 0xFF);
-  return "\x02" + tail + hex;
+  return FiscalFrame("PONE1" + code + fields);
 }
 
 TEST(DecodeRunTest, FiscalTotalsCarryFromOneRunToTheNext) {

@@ -7,13 +7,13 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cstdio>
 #include <locale>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/CollectingFilter.h"
+#include "engine/FiscalFrame.h"
 #include "platform/AnsiText.h"
 #include "platform/CodePages.h"
 
@@ -44,21 +44,8 @@ class FiskProbe : public CollectingFilter {
     return blocks;
   }
 
-  // The checksum characters a register puts after ETX: the sum of the bytes
-  // after STX through ETX, as two hex digits. The decoder never checks it.
-  static std::string Checksum(std::string_view bodyAndEtx) {
-    unsigned sum = 0;
-    for (unsigned char c : bodyAndEtx) sum += c;
-    char hex[3];
-    std::snprintf(hex, sizeof(hex), "%02X", sum & 0xFF);
-    return hex;
-  }
-
   // STX, body, ETX, checksum.
-  static std::string Frame(std::string_view body) {
-    const std::string tail = std::string(body) + "\x03";
-    return "\x02" + tail + Checksum(tail);
-  }
+  static std::string Frame(std::string_view body) { return FiscalFrame(body); }
 
   // The frame of command `code` (two hex characters) with password PONE,
   // command id '1' and the data fields `data`.

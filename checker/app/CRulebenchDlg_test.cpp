@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "checker/app/Resource.h"
+#include "platform/OffscreenApplication.h"
 #include "platform/Registry.h"
 #include "platform/TempRegistryDir.h"
 
@@ -36,12 +37,7 @@ QStringList Items(const QListWidget* list) {
 class RulebenchDlgTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "rulebench_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    OffscreenApplication("rulebench_test");
   }
 
   void TearDown() override {

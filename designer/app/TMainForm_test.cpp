@@ -42,6 +42,7 @@
 #include "engine/CollectingFilter.h"
 #include "engine/StreamCorpus.h"
 #include "platform/AnsiText.h"
+#include "platform/OffscreenApplication.h"
 #include "platform/TempRegistryDir.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
@@ -98,12 +99,7 @@ void TypeText(QWidget* widget, const QString& text) {
 class MainFormTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "maskwright_test";
-    static char* argv[] = {name, nullptr};
-    static MaskwrightApplication* app = new MaskwrightApplication(argc, argv);
-    (void)app;
+    OffscreenApplication<MaskwrightApplication>("maskwright_test");
   }
 
   void SetUp() override {

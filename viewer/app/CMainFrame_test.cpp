@@ -29,6 +29,7 @@
 #include <sstream>
 
 #include "engine/CollectingFilter.h"
+#include "platform/OffscreenApplication.h"
 #include "platform/Registry.h"
 #include "platform/TempRegistryDir.h"
 #include "viewer/FixedReportTime.h"
@@ -75,12 +76,7 @@ std::string DecodedReceipt() {
 class TallyviewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tallyview_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    OffscreenApplication("tallyview_test");
   }
 
   TallyviewTest() : files_(registry_.path() / "files") { fs::create_directories(files_); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/OffscreenApplication.h"
 #include "platform/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
@@ -41,12 +42,7 @@ std::string ClassId(const CLSID& clsid) {
 class TillplugHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tillplug_host_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    OffscreenApplication("tillplug_host_test");
   }
 
   void SetUp() override {
