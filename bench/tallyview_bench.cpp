@@ -3,7 +3,6 @@
 // platform. Counters: seconds of each step and of all three, and the
 // process's peak resident memory.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -14,6 +13,8 @@
 #include <string>
 
 #include "bench/ViewerJournal.h"
+#include "platform/OffscreenApplication.h"
+#include "platform/TempRegistryDir.h"
 #include "viewer/app/CMainFrame.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"
@@ -36,10 +37,8 @@ double PeakMegabytes() {
 }
 
 void BM_LoadParseShow(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "tallyview_bench";
-  fs::create_directories(dir);
-  setenv("POSBRIDGE_REGISTRY_DIR", dir.c_str(), 1);
-  const fs::path source = dir / "source.xml";
+  const TempRegistryDir registry;
+  const fs::path source = registry.path() / "source.xml";
   size_t blocks = 0;
   {
     std::ofstream out(source, std::ios::binary);
@@ -80,15 +79,13 @@ void BM_LoadParseShow(benchmark::State& state) {
   state.counters["show_s"] = show;
   state.counters["total_s"] = load + parse + show;
   state.counters["peak_rss_MB"] = PeakMegabytes();
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_LoadParseShow)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  OffscreenApplication("tallyview_bench");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/ViewerJournal.h"
+#include "platform/TempRegistryDir.h"
 #include "viewer/CPOSItouchParser.h"
 #include "viewer/EditText.h"
 #include "viewer/TransactionReport.h"
@@ -26,19 +25,9 @@ const std::string& JournalText() {
   return journal;
 }
 
-// The registry switch is read at every run: from a folder of our own.
-void UseOwnRegistry() {
-  static const std::string dir = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "viewer_bench_registry.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) pattern = std::filesystem::temp_directory_path();
-    return pattern;
-  }();
-  setenv("POSBRIDGE_REGISTRY_DIR", dir.c_str(), 1);
-}
-
 void BM_ParseAndRender(benchmark::State& state) {
-  UseOwnRegistry();
+  // The registry switch is read at every run: from a folder of our own.
+  const TempRegistryDir registry;
   const std::string& journal = JournalText();
   TransactionReport report;
   report.SetShowBlockInfo(state.range(0) != 0);

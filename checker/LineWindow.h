@@ -13,7 +13,6 @@
 class LineWindow {
  public:
   size_t size() const { return m_starts.size(); }
-  bool empty() const { return m_starts.empty(); }
 
   // Adds line as the newest line.
   void Push(std::string_view line);

@@ -15,11 +15,10 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-}  // namespace
+// The model number the engine gets for a list index: its low 8 bits.
+PosType ModelOfIndex(int index) { return static_cast<PosType>(static_cast<std::uint8_t>(index)); }
 
-PosType DecodeRun::ModelOfIndex(int index) {
-  return static_cast<PosType>(static_cast<std::uint8_t>(index));
-}
+}  // namespace
 
 void DecodeRun::AddLine(std::string_view line) {
   pending_.append(line);

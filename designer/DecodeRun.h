@@ -63,9 +63,6 @@ class DecodeRun : private LineSink {
   bool running() const { return running_; }
   CFilterEx& filter() { return filter_; }
 
-  // The model number the engine gets for a list index: its low 8 bits.
-  static PosType ModelOfIndex(int index);
-
  private:
   void AddLine(std::string_view line) override;
   // Hands the pending lines to the host, then serves events.

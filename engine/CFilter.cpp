@@ -11,7 +11,6 @@
 namespace {
 
 constexpr char kBlank = static_cast<char>(ctl::kBlank);
-constexpr size_t kFieldReserve = 1024;
 
 // Builds a matcher from the bytes of a string literal, NUL included where
 // the literal spells one, its terminating NUL left out.
@@ -24,7 +23,6 @@ void InitLiteral(CPatStr& matcher, const char (&bytes)[N]) {
 
 CFilter::CFilter() {
   std::memset(m_line, 0, sizeof(m_line));
-  m_field.reserve(kFieldReserve);
   for (const auto& row : EventNameTable::kRows) m_eventNames.emplace(row.code, row.name);
 }
 
@@ -187,7 +185,6 @@ std::string CFilter::LineText() const {
 }
 
 bool CFilter::AddSpecialChar(unsigned char c, bool oemToAnsi) {
-  if (c == ctl::kNul) return true;
   if (c == ctl::kBel) {
     ClearLine();
     return true;

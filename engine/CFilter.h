@@ -153,8 +153,8 @@ class CFilter {
   // (or are only dropped) to these loops, which keep the line's length in a
   // register; any other byte goes through the feed's own per-byte steps.
   // Each returns the index of the first byte it did not take. With
-  // reference stepping on (tests), they take nothing, so every byte goes
-  // through the per-byte steps.
+  // reference stepping on (tests), FeedSteps offers no byte to a run and
+  // SkipRun takes nothing, so every byte goes through the per-byte steps.
 
   // Takes the bytes from data[i] on while `run` appends, drops or clears
   // with them. Appending stores map(c) as AppendByte stores c (a map never
@@ -168,7 +168,7 @@ class CFilter {
   unsigned int AppendRun(const RunBytes& run, const unsigned char* data, unsigned int i,
                          unsigned int count, int stopAt = kLineSize, Map map = {}) {
     // Nothing to take (as after a line end, at the LF of CR LF): no set-up.
-    if (s_referenceStepping || i == count || run.Of(data[i]) == RunBytes::kStop) return i;
+    if (i == count || run.Of(data[i]) == RunBytes::kStop) return i;
     const unsigned char* p = data + i;
     const unsigned char* const end = data + count;
     // Pointers and locals: a store into m_line may alias the members, which
@@ -359,8 +359,7 @@ class CFilter {
   void FeedPosType45(const unsigned char* data, unsigned int count);
 
   // Splits `record` at every `separator` into `fields` (emptied first); each
-  // field's bytes 0x94 become '"'. Uses m_field as its accumulator; the
-  // strings of `fields` are reused.
+  // field's bytes 0x94 become '"'. The strings of `fields` are reused.
   void SplitFields(std::string_view record, char separator, std::vector<std::string>& fields);
   // Outputs the lines of one Cash event-log record, the text of m_line.
   void OutputCashRecord(std::vector<std::string>& fields);
@@ -490,8 +489,6 @@ class CFilter {
 
   // Event code text to event name, for the PosType 9 feed.
   std::map<std::string, std::string> m_eventNames;
-  // Field accumulator of the PosType 9 record splitter.
-  std::string m_field;
 
   // PosType 12 feed members.
   bool m_pt12InRecord = false;  // between record start and end
@@ -695,6 +692,7 @@ class CFilter {
   static constexpr bool IsSpecial(unsigned char c) {
     return c == 0x00 || c == 0x07 || c == 0x0A || c == 0x0D;
   }
+  // AddChar's BEL, LF and CR (AddChar drops NUL itself).
   bool AddSpecialChar(unsigned char c, bool oemToAnsi);
   // AddCharUntil at the terminator: the terminator is stored as the NUL
   // that ends the line, which is output (trimmed at both ends when `trim`)

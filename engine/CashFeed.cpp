@@ -157,14 +157,10 @@ void CFilter::SplitFields(std::string_view record, char separator,
   size_t n = 0;
   for (size_t begin = 0;; ++n) {
     const size_t end = std::min(record.find(separator, begin), record.size());
-    m_field.assign(record.substr(begin, end - begin));
-    std::replace(m_field.begin(), m_field.end(), kClosingQuote, '"');
-    if (n < fields.size()) {
-      fields[n] = m_field;
-    } else {
-      fields.push_back(m_field);
-    }
-    m_field.clear();
+    if (n == fields.size()) fields.emplace_back();
+    std::string& field = fields[n];
+    field.assign(record.substr(begin, end - begin));
+    std::replace(field.begin(), field.end(), kClosingQuote, '"');
     if (end == record.size()) break;
     begin = end + 1;
   }

@@ -120,7 +120,7 @@ void CFilter::FeedPosType29(const unsigned char* data, unsigned int count) {
       // A NUL and, after it, text or another NUL leave every matcher at
       // rest: the second byte breaks NUL ESC and is not tried again as its
       // start. The run takes such pairs (raster data is full of them).
-      if (ReferenceStepping() || i + 1 >= count || data[i] != kNul) return i;
+      if (i + 1 >= count || data[i] != kNul) return i;
       const unsigned char next = data[i + 1];
       if (next != kNul && kPt29Text.Of(next) != RunBytes::kAppend) return i;
       AppendByte(kNul);

@@ -130,12 +130,6 @@ const FiskCommand* FiskCommandTable::Find(unsigned code) {
 
 std::span<const FiskCommand> FiskCommandTable::Rows() { return kRows; }
 
-std::string FormatCommandHumanName(const char* name) {
-  std::string line;
-  AppendCommandHumanName(line, name);
-  return line;
-}
-
 void AppendCommandHumanName(std::string& out, const char* name) {
   out += "  <CommandHumanName>";
   const size_t start = out.size();

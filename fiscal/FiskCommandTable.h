@@ -5,7 +5,7 @@
 // (ETX and checksum) is read, the steps of its own, and what the packet does
 // to the receipt state. The decoder walks a row; it holds no per-code code.
 //
-// Human names are stored in Windows-1251; FormatCommandHumanName converts
+// Human names are stored in Windows-1251; AppendCommandHumanName converts
 // them to the OEM code page for the block, which the caller converts back
 // with the rest of the block.
 #ifndef POSBRIDGE_FISCAL_FISKCOMMANDTABLE_H_
@@ -72,10 +72,8 @@ class FiskCommandTable {
   static std::span<const FiskCommand> Rows();
 };
 
-// "  <CommandHumanName>" + name in the OEM code page +
-// "</CommandHumanName>\r\n".
-std::string FormatCommandHumanName(const char* name);
-// The same line appended to `out`.
+// Appends "  <CommandHumanName>" + name in the OEM code page +
+// "</CommandHumanName>\r\n" to `out`.
 void AppendCommandHumanName(std::string& out, const char* name);
 
 #endif  // POSBRIDGE_FISCAL_FISKCOMMANDTABLE_H_

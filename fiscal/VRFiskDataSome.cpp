@@ -1,8 +1,6 @@
 #include "fiscal/VRFiskDataSome.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "fiscal/FiskNumberText.h"
 

@@ -4,7 +4,7 @@
 // through a MemoCodec (Windows-1251, or Big5 for the Taiwan font) and come
 // back unchanged. Lines break at CR LF, or under MemoCodec::LineEnds::kAny
 // also at a lone LF or CR; Enter and the line breaks of pasted text make
-// NewLine() (CR LF unless set). Lengths and positions given here are in
+// the bytes of SetNewLine (CR LF unless set). Lengths and positions given here are in
 // bytes.
 //
 // The widget paints only the lines in view, on the fixed-pitch grid of the
@@ -62,10 +62,9 @@ class ByteMemo : public QAbstractScrollArea {
   // The bytes that Enter types and that a line break of pasted or encoded
   // text becomes.
   void SetNewLine(std::string_view bytes) { new_line_ = bytes; }
-  const std::string& NewLine() const { return new_line_; }
 
   // Bytes as the text shows them, and text as bytes (line breaks as
-  // NewLine()).
+  // SetNewLine set them).
   QString Show(std::string_view bytes) const;
   std::string Bytes(const QString& text) const;
 

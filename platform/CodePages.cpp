@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr unsigned kNoCodePoint = 0xFFFFFFFFu;
+constexpr unsigned kNoCodePoint = CodePages::kNoCodePoint;
 
 // Decodes one byte of a single-byte code page to a Unicode code point with
 // iconv; kNoCodePoint when the byte has no mapping.
@@ -121,6 +121,7 @@ CodePages::CodePages() {
   ansi_to_oem_ = BuildTable(ansi, oem);
   upper_ = BuildCase(ansi, true);
   lower_ = BuildCase(ansi, false);
+  ansi_points_ = ansi;
 }
 
 const CodePages& CodePages::Get() {

@@ -22,6 +22,7 @@ namespace platform {
 class CodePages {
  public:
   using Table = std::array<unsigned char, 256>;
+  static constexpr unsigned kNoCodePoint = 0xFFFFFFFFu;
 
   // The process-wide tables, built on first call (thread-safe).
   static const CodePages& Get();
@@ -30,6 +31,9 @@ class CodePages {
   unsigned char AnsiToOem(unsigned char c) const { return ansi_to_oem_[c]; }
   unsigned char Upper(unsigned char c) const { return upper_[c]; }
   unsigned char Lower(unsigned char c) const { return lower_[c]; }
+  // The Unicode code point of an ANSI byte; kNoCodePoint for a byte the
+  // page leaves unassigned.
+  unsigned AnsiCodePoint(unsigned char c) const { return ansi_points_[c]; }
 
   const Table& oem_to_ansi() const { return oem_to_ansi_; }
   const Table& ansi_to_oem() const { return ansi_to_oem_; }
@@ -44,6 +48,7 @@ class CodePages {
   Table ansi_to_oem_;
   Table upper_;
   Table lower_;
+  std::array<unsigned, 256> ansi_points_;
 };
 
 }  // namespace platform

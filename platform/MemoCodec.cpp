@@ -79,10 +79,15 @@ struct MemoCodec::Tables {
 
 namespace {
 
+// Each table is built when a codec first asks for it: the Big5 one only in
+// a program that shows Big5.
 const MemoCodec::Tables& TablesOf(MemoCodec::Charset charset) {
+  if (charset == MemoCodec::Charset::kBig5) {
+    static const MemoCodec::Tables big5(MemoCodec::Charset::kBig5);
+    return big5;
+  }
   static const MemoCodec::Tables ansi(MemoCodec::Charset::kDefault);
-  static const MemoCodec::Tables big5(MemoCodec::Charset::kBig5);
-  return charset == MemoCodec::Charset::kBig5 ? big5 : ansi;
+  return ansi;
 }
 
 }  // namespace

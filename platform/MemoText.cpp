@@ -313,7 +313,6 @@ void MemoText::Splice(size_t pos, size_t count, std::string_view bytes) {
   if (!bytes_.empty()) FindLineStarts(from - 1, std::min(pos + bytes.size(), bytes_.size() - 1), found);
   starts_.Replace(static_cast<size_t>(first - starts_.begin()), static_cast<size_t>(last - first), found.data(),
                   found.size());
-  ++revision_;
 
   if (longest_known_) {
     CountLines(LineOf(from - 1), LineOf(pos + bytes.size() + 1), true);

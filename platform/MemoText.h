@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,8 +49,6 @@ class MemoText {
   std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
   size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
-  // Changes with every change of the bytes.
-  uint64_t revision() const { return revision_; }
 
   size_t LineCount() const { return starts_.size(); }
   size_t LineStart(size_t line) const { return starts_[line]; }
@@ -156,7 +153,6 @@ class MemoText {
   bool Redo();
   // While off, edits are not kept; turning it off forgets what was kept.
   void SetUndoEnabled(bool enabled);
-  bool UndoEnabled() const { return undo_enabled_; }
 
  private:
   enum class Kind { kEdit, kTyping, kBackspace, kDelete };
@@ -197,7 +193,6 @@ class MemoText {
   MappedArray<char> bytes_;
   // starts_[i]: where line i starts; starts_[0] == 0, never empty.
   MappedArray<size_t> starts_;
-  uint64_t revision_ = 0;
   // The most columns of any line, and how many lines have that many: an
   // edit counts the lines it changes out and in again, and only when the last
   // of the longest lines got shorter are all lines counted, when next asked.

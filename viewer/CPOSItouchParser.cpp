@@ -16,8 +16,6 @@ constexpr char kJournalQuery[] = "Journal/JournalEntry";
 // A block buffer that grew past this is given back when its block ends.
 constexpr size_t kKeptBufferBytes = 1 << 20;
 
-constexpr char kWhiteSpace[] = " \t\r\n\v\f";
-
 const char kSectionTransform[] = "TRANSFORM";
 const char kSectionProlog[] = "PROLOG";
 const char kSectionBody[] = "BODY";
@@ -143,12 +141,7 @@ void CPOSItouchParser::Split(const std::string& text, const std::string& delimit
     const std::string_view piece =
         std::string_view(text).substr(begin, end == std::string::npos ? std::string::npos
                                                                       : end - begin);
-    const size_t first = piece.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) {
-      tokens.emplace_back();
-    } else {
-      tokens.emplace_back(piece.substr(first, piece.find_last_not_of(kWhiteSpace) + 1 - first));
-    }
+    tokens.emplace_back(TrimWhiteSpace(piece));
     if (end == std::string::npos) return;
     begin = text.find_first_not_of(delimiters, end);
   }

@@ -13,7 +13,7 @@
 
 class Msg {
  public:
-  using Params = std::map<std::string, std::string, ByteOrder>;
+  using Params = FieldMap;
 
   Msg();
   virtual ~Msg();

@@ -42,6 +42,12 @@ struct EventParam {
   bool operator==(const EventParam&) const = default;
 };
 
+// The white space of the C library (blank, tab, CR, LF, VT, FF).
+inline constexpr char kWhiteSpace[] = " \t\r\n\v\f";
+
+// `text` without the white space at its two ends.
+std::string_view TrimWhiteSpace(std::string_view text);
+
 // atol as the 32-bit platform has it: leading white space (blank, tab, CR,
 // LF, VT, FF) skipped, an optional sign, the decimal digits up to the first
 // other character; 0 without digits; saturated to the 32-bit range.

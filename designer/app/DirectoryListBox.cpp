@@ -1,6 +1,5 @@
 #include "designer/app/DirectoryListBox.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>

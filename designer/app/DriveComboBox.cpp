@@ -12,10 +12,8 @@ DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
     }
   }
   if (!roots.contains(QStringLiteral("/"))) roots << QStringLiteral("/");
-  std::sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
-    if (a == QLatin1String("/") || b == QLatin1String("/")) return a == QLatin1String("/") && b != a;
-    return a < b;
-  });
+  // Every root starts with "/", so "/" sorts first.
+  std::sort(roots.begin(), roots.end());
   addItems(roots);
   connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChosen(itemText(index)); });
 }

@@ -19,9 +19,15 @@ constexpr int kConfigPane = 1;
 CTallyviewDoc::CTallyviewDoc() { m_recentFiles.ReadList(); }
 
 QString CTallyviewDoc::ChooseFile(FileDialog dialog) const {
-  if (m_chooseFile) return m_chooseFile(dialog);
-  if (dialog == FileDialog::kOpen) return QFileDialog::getOpenFileName(m_window);
-  return QFileDialog::getSaveFileName(m_window);  // asks before overwriting
+  QString path;
+  if (m_chooseFile) {
+    path = m_chooseFile(dialog);
+  } else if (dialog == FileDialog::kOpen) {
+    path = QFileDialog::getOpenFileName(m_window);
+  } else {
+    path = QFileDialog::getSaveFileName(m_window);  // asks before overwriting
+  }
+  return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
 void CTallyviewDoc::Report(const QString& message) const {
@@ -39,9 +45,9 @@ void CTallyviewDoc::PaneCommand(int pane, FileDialog dialog) {
   if (path.isEmpty()) return;
   m_paneIndex = pane;
   if (dialog == FileDialog::kOpen) {
-    OnOpenDocument(QFileInfo(path).absoluteFilePath());
+    OnOpenDocument(path);
   } else {
-    OnSaveDocument(QFileInfo(path).absoluteFilePath());
+    OnSaveDocument(path);
   }
 }
 
@@ -49,7 +55,7 @@ void CTallyviewDoc::OnOpenProtocolLog() {
   const QString path = ChooseFile(FileDialog::kOpen);
   if (path.isEmpty()) return;
   m_paneIndex = kSourcePane;
-  QFile file(QFileInfo(path).absoluteFilePath());
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;  // not reported
   const QByteArray log = file.readAll();
   m_views.at(kSourcePane)->SetBytes(
@@ -64,7 +70,7 @@ void CTallyviewDoc::OnFileNew() {
 void CTallyviewDoc::OnFileOpen() {
   const QString path = ChooseFile(FileDialog::kOpen);
   if (path.isEmpty()) return;
-  OpenDocumentFile(QFileInfo(path).absoluteFilePath());
+  OpenDocumentFile(path);
 }
 
 bool CTallyviewDoc::OpenDocumentFile(const QString& path) {
@@ -80,8 +86,7 @@ void CTallyviewDoc::OnFileSave() {
   }
   const QString path = ChooseFile(FileDialog::kSave);
   if (path.isEmpty()) return;
-  const QString full = QFileInfo(path).absoluteFilePath();
-  if (OnSaveDocument(full)) SetPathName(full);
+  if (OnSaveDocument(path)) SetPathName(path);
 }
 
 void CTallyviewDoc::SetPathName(const QString& path) {

@@ -75,6 +75,7 @@ class CTallyviewDoc {
   // Runs the per-pane load or save on `pane`.
   void PaneCommand(int pane, FileDialog dialog);
   void SetPathName(const QString& path);
+  // The file the user chose, as an absolute path; empty when cancelled.
   QString ChooseFile(FileDialog dialog) const;
   void Report(const QString& message) const;
 

@@ -2,23 +2,14 @@
 
 #include <QMouseEvent>
 #include <array>
+#include <string>
+
+#include "viewer/ViewTables.h"
 
 namespace {
 
 constexpr int kFontPoints = 10;
 constexpr char kFontFace[] = "Courier";
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 }  // namespace
 
@@ -62,7 +53,7 @@ void CTallyviewView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (m_gotoOnDblClk && event->button() == Qt::LeftButton) {
     // The click before has put the caret on the line.
     const std::string_view line = text().LineBytes(text().LineOf(text().caret()));
-    emit gotoFunction(Trim(line.substr(0, kMaxGotoLine)));
+    emit gotoFunction(std::string(TrimWhiteSpace(line.substr(0, kMaxGotoLine))));
   }
   ByteMemo::mouseDoubleClickEvent(event);
 }
