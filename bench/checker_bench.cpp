@@ -20,7 +20,7 @@
 #include "checker/CTemplateParser.h"
 #include "checker/ReceiptTemplate.h"
 #include "checker/TemplateCheck.h"
-#include "platform/AnsiText.h"
+#include "platform/text/AnsiText.h"
 
 extern char** environ;
 

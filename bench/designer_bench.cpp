@@ -24,7 +24,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/ByteMemo.h"
+#include "platform/memo/qt/ByteMemo.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/FileListBox.h"
 #include "designer/app/TMainForm.h"
@@ -32,7 +32,7 @@
 #include "engine/FiscalFrame.h"
 #include "engine/StreamCorpus.h"
 #include "platform/OffscreenApplication.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/TempRegistryDir.h"
 
 namespace {
 

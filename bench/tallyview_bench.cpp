@@ -14,7 +14,7 @@
 
 #include "bench/ViewerJournal.h"
 #include "platform/OffscreenApplication.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/TempRegistryDir.h"
 #include "viewer/app/CMainFrame.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/OleAuto.h"
+#include "platform/com/OleAuto.h"
 #include "tcpclient/CTcpClient.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/ViewerJournal.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/TempRegistryDir.h"
 #include "viewer/CPOSItouchParser.h"
 #include "viewer/EditText.h"
 #include "viewer/TransactionReport.h"

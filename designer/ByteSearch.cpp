@@ -1,6 +1,6 @@
 #include "designer/ByteSearch.h"
 
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 namespace ByteSearch {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "designer/SampleReceipt.h"
-#include "platform/AnsiText.h"
+#include "platform/text/AnsiText.h"
 
 namespace {
 

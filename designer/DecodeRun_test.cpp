@@ -11,7 +11,7 @@
 #include "engine/CollectingFilter.h"
 #include "engine/FiscalFrame.h"
 #include "engine/StreamCorpus.h"
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 

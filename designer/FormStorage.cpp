@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "designer/ConnectionString.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Registry.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/TempRegistryDir.h"
 
 namespace {
 

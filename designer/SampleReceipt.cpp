@@ -1,6 +1,6 @@
 #include "designer/SampleReceipt.h"
 
-#include "platform/AnsiText.h"
+#include "platform/text/AnsiText.h"
 
 namespace SampleReceipt {
 

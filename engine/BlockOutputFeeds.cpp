@@ -7,7 +7,7 @@
 
 #include "engine/CFilter.h"
 #include "engine/ControlBytes.h"
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/ControlBytes.h"
 #include "engine/EventNameTable.h"
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 

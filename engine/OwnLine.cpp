@@ -1,6 +1,6 @@
 // The line steps of the feeds that store their lines in m_line themselves.
 #include "engine/CFilter.h"
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 void CFilter::EndOwnLineUntrimmed(bool oemToAnsi) {
   if (m_lineLength != 0) {

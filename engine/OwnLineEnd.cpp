@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/CFilter.h"
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 void CFilter::EndOwnLine(int end, bool oemToAnsi, LineTest keep) {
   m_line[end] = '\0';

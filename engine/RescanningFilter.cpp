@@ -1,6 +1,6 @@
 #include "engine/RescanningFilter.h"
 
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <iterator>
 
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "engine/CollectingFilter.h"
 #include "engine/FiscalFrame.h"
-#include "platform/AnsiText.h"
-#include "platform/CodePages.h"
+#include "platform/text/AnsiText.h"
+#include "platform/text/CodePages.h"
 
 class FiskProbe : public CollectingFilter {
  public:

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/OleAuto.h"
+#include "platform/com/OleAuto.h"
 
 namespace {
 

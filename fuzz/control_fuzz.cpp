@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/COleControl.h"
-#include "platform/Stream.h"
+#include "platform/control/COleControl.h"
+#include "platform/com/Stream.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MemoText.h"
+#include "platform/memo/MemoText.h"
 
 namespace {
 

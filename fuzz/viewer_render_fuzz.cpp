@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 #include "viewer/TransactionReport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "platform/Registry.h"
-#include "platform/RegistryScript.h"
+#include "platform/registry/Registry.h"
+#include "platform/com/RegistryScript.h"
 
 namespace comtest {
 

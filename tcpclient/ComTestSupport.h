@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Com.h"
-#include "platform/OleAuto.h"
+#include "platform/com/Com.h"
+#include "platform/com/OleAuto.h"
 
 namespace comtest {
 

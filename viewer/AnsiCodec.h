@@ -5,7 +5,7 @@
 // back. A character that 1251 lacks becomes '?'.
 //
 // The tables are built once, on first use, from iconv (through
-// platform/AnsiText) and serve the XML reader.
+// platform/text/AnsiText) and serve the XML reader.
 #ifndef POSBRIDGE_VIEWER_ANSICODEC_H_
 #define POSBRIDGE_VIEWER_ANSICODEC_H_
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/CRegistryKey.h"
+#include "platform/registry/CRegistryKey.h"
 
 namespace {
 

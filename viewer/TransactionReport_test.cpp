@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/CollectingFilter.h"
-#include "platform/AnsiText.h"
-#include "platform/CRegistryKey.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/text/AnsiText.h"
+#include "platform/registry/CRegistryKey.h"
+#include "platform/registry/TempRegistryDir.h"
 #include "viewer/FixedReportTime.h"
 #include "viewer/ProtocolLog.h"
 

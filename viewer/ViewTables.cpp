@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/CodePages.h"
+#include "platform/text/CodePages.h"
 
 std::string_view TrimWhiteSpace(std::string_view text) {
   const size_t first = text.find_first_not_of(kWhiteSpace);

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/DialogUnits.h"
+#include "platform/control/qt/DialogUnits.h"
 #include "checker/app/ProgramIcon.h"
 #include "checker/app/Resource.h"
 

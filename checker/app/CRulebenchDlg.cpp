@@ -11,11 +11,11 @@
 #include "checker/IParserEvents.h"
 #include "checker/TemplateCheck.h"
 #include "checker/app/CAboutDlg.h"
-#include "platform/DialogUnits.h"
+#include "platform/control/qt/DialogUnits.h"
 #include "checker/app/ProgramIcon.h"
 #include "checker/app/Resource.h"
-#include "platform/AnsiText.h"
-#include "platform/CRegistryKey.h"
+#include "platform/text/AnsiText.h"
+#include "platform/registry/CRegistryKey.h"
 
 namespace {
 

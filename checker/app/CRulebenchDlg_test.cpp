@@ -17,8 +17,8 @@
 
 #include "checker/app/Resource.h"
 #include "platform/OffscreenApplication.h"
-#include "platform/Registry.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/TempRegistryDir.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.

@@ -23,7 +23,7 @@
 #include "designer/ModelList.h"
 #include "designer/SampleReceipt.h"
 #include "designer/app/Anchors.h"
-#include "platform/ByteMemo.h"
+#include "platform/memo/qt/ByteMemo.h"
 #include "designer/app/DataLinkDialog.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/DragListBox.h"
@@ -35,7 +35,7 @@
 #include "designer/app/ReplaceDialog.h"
 #include "designer/app/TForm2.h"
 #include "designer/app/TForm3.h"
-#include "platform/AnsiText.h"
+#include "platform/text/AnsiText.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <sstream>
 
 #include "designer/SampleReceipt.h"
-#include "platform/ByteMemo.h"
+#include "platform/memo/qt/ByteMemo.h"
 #include "designer/app/DataLinkDialog.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/DragListBox.h"
@@ -41,9 +41,9 @@
 #include "designer/app/TForm3.h"
 #include "engine/CollectingFilter.h"
 #include "engine/StreamCorpus.h"
-#include "platform/AnsiText.h"
+#include "platform/text/AnsiText.h"
 #include "platform/OffscreenApplication.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/TempRegistryDir.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.

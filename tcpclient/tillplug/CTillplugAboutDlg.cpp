@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "platform/CPainterDC.h"
-#include "platform/DialogUnits.h"
+#include "platform/control/qt/CPainterDC.h"
+#include "platform/control/qt/DialogUnits.h"
 #include "tcpclient/tillplug/Resource.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_CTILLPLUGAPP_H_
 #define POSBRIDGE_TCPCLIENT_TILLPLUG_CTILLPLUGAPP_H_
 
-#include "platform/COleControlModule.h"
+#include "platform/control/COleControlModule.h"
 
 class CTillplugApp final : public COleControlModule {
  public:

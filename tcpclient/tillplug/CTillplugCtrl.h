@@ -22,8 +22,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/COleControl.h"
-#include "platform/COleObjectFactory.h"
+#include "platform/control/COleControl.h"
+#include "platform/control/COleObjectFactory.h"
 #include "tcpclient/CTcpClient.h"
 
 class CTillplugCtrl final : public COleControl {

@@ -1,11 +1,11 @@
-#include "platform/OleCtl.h"
+#include "platform/control/OleCtl.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/TypeLib.h"
+#include "platform/com/TypeLib.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
 #include "tcpclient/tillplug/Tillplug.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/ControlRegistration.h"
+#include "platform/control/ControlRegistration.h"
 #include "tcpclient/tillplug/Resource.h"
 #include "tcpclient/tillplug/Tillplug.h"
 

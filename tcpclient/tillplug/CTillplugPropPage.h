@@ -3,8 +3,8 @@
 #ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_CTILLPLUGPROPPAGE_H_
 #define POSBRIDGE_TCPCLIENT_TILLPLUG_CTILLPLUGPROPPAGE_H_
 
-#include "platform/COleObjectFactory.h"
-#include "platform/COlePropertyPage.h"
+#include "platform/control/COleObjectFactory.h"
+#include "platform/control/COlePropertyPage.h"
 
 class CTillplugPropPage final : public COlePropertyPage {
  public:

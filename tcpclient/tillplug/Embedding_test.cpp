@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/CPainterDC.h"
-#include "platform/OleCtl.h"
-#include "platform/Stream.h"
+#include "platform/control/qt/CPainterDC.h"
+#include "platform/control/OleCtl.h"
+#include "platform/com/Stream.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/TillplugFixture.h"
 

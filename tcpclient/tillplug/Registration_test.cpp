@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "platform/OleCtl.h"
-#include "platform/Registry.h"
-#include "platform/RegistryScript.h"
-#include "platform/TypeLib.h"
+#include "platform/control/OleCtl.h"
+#include "platform/registry/Registry.h"
+#include "platform/com/RegistryScript.h"
+#include "platform/com/TypeLib.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/TillplugFixture.h"

@@ -1,9 +1,9 @@
 // The exports of libtillplug.so: the four self-registration entry points
 // of a control module, and the module's type library table.
-#include "platform/COleObjectFactory.h"
-#include "platform/ControlRegistration.h"
-#include "platform/OleCtl.h"
-#include "platform/TypeLib.h"
+#include "platform/control/COleObjectFactory.h"
+#include "platform/control/ControlRegistration.h"
+#include "platform/control/OleCtl.h"
+#include "platform/com/TypeLib.h"
 #include "tcpclient/tillplug/Tillplug.h"
 
 namespace {

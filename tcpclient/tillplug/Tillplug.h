@@ -6,7 +6,7 @@
 #ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_TILLPLUG_H_
 #define POSBRIDGE_TCPCLIENT_TILLPLUG_TILLPLUG_H_
 
-#include "platform/Com.h"
+#include "platform/com/Com.h"
 
 // {E66D755D-15D9-4F70-BEBC-0315ED91D422}
 inline constexpr GUID LIBID_TILLPLUGLib = {

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "platform/Com.h"
-#include "platform/OleAuto.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/com/Com.h"
+#include "platform/com/OleAuto.h"
+#include "platform/registry/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 

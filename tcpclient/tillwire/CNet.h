@@ -19,7 +19,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/TypeLib.h"
+#include "platform/com/TypeLib.h"
 #include "tcpclient/CTcpClient.h"
 #include "tcpclient/tillwire/INet.h"
 

@@ -3,7 +3,7 @@
 #ifndef POSBRIDGE_TCPCLIENT_TILLWIRE_CNETFACTORY_H_
 #define POSBRIDGE_TCPCLIENT_TILLWIRE_CNETFACTORY_H_
 
-#include "platform/Com.h"
+#include "platform/com/Com.h"
 
 class CNetFactory final : public IClassFactory {
  public:

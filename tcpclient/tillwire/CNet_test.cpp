@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/TypeLib.h"
+#include "platform/com/TypeLib.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/tillwire/TillwireFixture.h"
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/Com.h"
+#include "platform/com/Com.h"
 
 class CTillwireApp {
  public:

@@ -5,8 +5,8 @@
 #ifndef POSBRIDGE_TCPCLIENT_TILLWIRE_INET_H_
 #define POSBRIDGE_TCPCLIENT_TILLWIRE_INET_H_
 
-#include "platform/Com.h"
-#include "platform/OleAuto.h"
+#include "platform/com/Com.h"
+#include "platform/com/OleAuto.h"
 
 // {80621F65-B302-4BAB-A6C6-D10719A0A375}
 inline constexpr GUID LIBID_TILLWIRELib = {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Com.h"
-#include "platform/OleAuto.h"
+#include "platform/com/Com.h"
+#include "platform/com/OleAuto.h"
 #include "tcpclient/tillwire/INet.h"
 
 namespace {

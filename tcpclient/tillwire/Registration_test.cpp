@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Registry.h"
-#include "platform/RegistryScript.h"
-#include "platform/TypeLib.h"
+#include "platform/registry/Registry.h"
+#include "platform/com/RegistryScript.h"
+#include "platform/com/TypeLib.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/RegistryScript.h"
-#include "platform/TypeLib.h"
+#include "platform/com/RegistryScript.h"
+#include "platform/com/TypeLib.h"
 #include "tcpclient/tillwire/CNetFactory.h"
 #include "tcpclient/tillwire/CTillwireApp.h"
 #include "tcpclient/tillwire/INet.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Com.h"
-#include "platform/OleAuto.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/com/Com.h"
+#include "platform/com/OleAuto.h"
+#include "platform/registry/TempRegistryDir.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/tillwire/INet.h"
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/DialogUnits.h"
+#include "platform/control/qt/DialogUnits.h"
 #include "viewer/app/Resource.h"
 #include "viewer/app/TallyviewIcons.h"
 

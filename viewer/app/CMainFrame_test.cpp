@@ -30,8 +30,8 @@
 
 #include "engine/CollectingFilter.h"
 #include "platform/OffscreenApplication.h"
-#include "platform/Registry.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/TempRegistryDir.h"
 #include "viewer/FixedReportTime.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ByteMemo.h"
+#include "platform/memo/qt/ByteMemo.h"
 
 class CTallyviewView : public ByteMemo {
   Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

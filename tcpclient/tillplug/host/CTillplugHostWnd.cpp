@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "platform/AnsiText.h"
-#include "platform/CPainterDC.h"
+#include "platform/text/AnsiText.h"
+#include "platform/control/qt/CPainterDC.h"
 
 namespace {
 

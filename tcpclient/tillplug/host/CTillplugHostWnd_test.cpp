@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/OffscreenApplication.h"
-#include "platform/TempRegistryDir.h"
+#include "platform/registry/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"

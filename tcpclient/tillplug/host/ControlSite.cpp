@@ -1,7 +1,7 @@
 #include "tcpclient/tillplug/host/ControlSite.h"
 
-#include "platform/OleAuto.h"
-#include "platform/Stream.h"
+#include "platform/com/OleAuto.h"
+#include "platform/com/Stream.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/OleCtl.h"
+#include "platform/control/OleCtl.h"
 
 class ControlSite {
  public:

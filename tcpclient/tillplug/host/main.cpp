@@ -4,7 +4,7 @@
 // sends and closes through the control's dispatch interface.
 #include <QApplication>
 
-#include "platform/Com.h"
+#include "platform/com/Com.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/host/CTillplugHostWnd.h"
 

@@ -1,0 +1,76 @@
+// regsvr32 [/u] [/s] library.so
+//
+// Registers (or with /u unregisters) a COM in-process server by loading it
+// and calling its DllRegisterServer (DllUnregisterServer) export, then
+// prints the result; /s prints nothing. Exit status: 0 success, 1 bad
+// arguments, 3 the library cannot be loaded, 4 it lacks the entry point,
+// 5 the entry point failed.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/com/Com.h"
+
+namespace {
+
+constexpr int kFailArgs = 1;
+constexpr int kFailLoad = 3;
+constexpr int kFailEntry = 4;
+constexpr int kFailRegister = 5;
+
+int Usage() {
+  std::fprintf(stderr, "usage: regsvr32 [/u] [/s] library.so\n");
+  return kFailArgs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool unregister = false;
+  bool silent = false;
+  std::string library;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (strcasecmp(arg, "/u") == 0 || strcasecmp(arg, "-u") == 0) {
+      unregister = true;
+    } else if (strcasecmp(arg, "/s") == 0 || strcasecmp(arg, "-s") == 0) {
+      silent = true;
+    } else if (library.empty()) {
+      library = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (library.empty()) return Usage();
+  // A bare file name means the one in the current folder, as on Windows.
+  const std::string path = library.find('/') == std::string::npos ? "./" + library : library;
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    if (!silent) std::fprintf(stderr, "LoadLibrary(\"%s\") failed: %s\n", library.c_str(), dlerror());
+    return kFailLoad;
+  }
+  auto function = reinterpret_cast<DllExportFunction>(dlsym(handle, entry));
+  if (function == nullptr) {
+    if (!silent) {
+      std::fprintf(stderr, "%s was loaded, but the %s entry point was not found.\n",
+                   library.c_str(), entry);
+    }
+    dlclose(handle);
+    return kFailEntry;
+  }
+  const HRESULT hr = function();
+  dlclose(handle);
+  if (FAILED(hr)) {
+    if (!silent) {
+      std::fprintf(stderr, "%s in %s failed.\nReturn code was: 0x%08x\n", entry,
+                   library.c_str(), static_cast<unsigned>(hr));
+    }
+    return kFailRegister;
+  }
+  if (!silent) std::printf("%s in %s succeeded.\n", entry, library.c_str());
+  return 0;
+}

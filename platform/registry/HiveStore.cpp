@@ -1,0 +1,304 @@
+#include "platform/registry/HiveStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+constexpr const char* kMachineFolder = "/var/lib/posbridge/registry";
+constexpr const char* kUserSubFolder = "posbridge";
+constexpr mode_t kUserFileMode = 0600;
+constexpr mode_t kMachineFileMode = 0644;
+// A temporary file is "<hive>.reg" + this + six characters from mkstemp.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr size_t kTempRandomLength = 6;
+
+std::string Getenv(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string UserConfigFolder() {
+  std::string base = Getenv("XDG_CONFIG_HOME");
+  if (!base.empty()) return base;
+  std::string home = Getenv("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+  }
+  return home + "/.config";
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Reads the whole file behind fd.
+bool ReadAll(int fd, std::string& out) {
+  char buf[65536];
+  while (true) {
+    const ssize_t n = read(fd, buf, sizeof(buf));
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+// Holds an exclusive flock on a lock file for its lifetime.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// True for the name of a temporary file beside the hive file `base`.
+bool IsTempName(std::string_view name, std::string_view base) {
+  return name.size() == base.size() + kTempInfix.size() + kTempRandomLength &&
+         name.substr(0, base.size()) == base &&
+         name.substr(base.size(), kTempInfix.size()) == kTempInfix;
+}
+
+// Removes the temporary files beside the hive at `path` that no writer
+// holds: a writer keeps its file flocked from creation to rename, so a
+// file whose lock can be taken was left by a writer that died. Called under
+// the hive's lock, which every writer holds while its file exists.
+void RemoveStrayTemps(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string base = path.substr(path.rfind('/') + 1);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsTempName(name, base)) continue;
+    const std::string temp = entry.path().string();
+    const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+        lstat(temp.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev) {
+      unlink(temp.c_str());
+    }
+    close(fd);
+  }
+}
+
+}  // namespace
+
+HiveStore& HiveStore::Get() {
+  static HiveStore* store = new HiveStore();  // never destroyed: used until exit
+  return *store;
+}
+
+const char* HiveStore::RootName(Hive hive) {
+  switch (hive) {
+    case Hive::kClassesRoot: return "HKEY_CLASSES_ROOT";
+    case Hive::kCurrentUser: return "HKEY_CURRENT_USER";
+    case Hive::kLocalMachine: return "HKEY_LOCAL_MACHINE";
+  }
+  return "";
+}
+
+std::string HiveStore::FilePath(Hive hive) {
+  const std::string file = std::string(RootName(hive)) + ".reg";
+  const std::string folder = Getenv(kFolderVariable);
+  if (!folder.empty()) return folder + "/" + file;
+  if (hive == Hive::kCurrentUser) {
+    return UserConfigFolder() + "/" + kUserSubFolder + "/" + file;
+  }
+  return std::string(kMachineFolder) + "/" + file;
+}
+
+const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
+  Cached& entry = cache_[static_cast<int>(hive)];
+  const std::string path = FilePath(hive);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    const bool missing = error == ENOENT || stat(path.c_str(), &st) != 0;
+    if (!entry.content || entry.exists != !missing || entry.path != path) {
+      entry = Cached{};
+      entry.path = path;
+      entry.content = std::make_shared<RegistryHive>(RootName(hive));
+      if (!missing) {
+        // A hive we may not read is treated as damaged: kept, never lost.
+        std::fprintf(stderr, "registry: %s: cannot be read: %s\n", path.c_str(),
+                     std::strerror(error));
+        entry.exists = true;
+        entry.damaged = true;
+        entry.mode = static_cast<mode_t>(st.st_mode & 07777);
+      }
+    }
+    return entry;
+  }
+  const bool cached = entry.content && entry.exists && entry.path == path;
+  if (cached && !verify && entry.device == st.st_dev && entry.inode == st.st_ino &&
+      entry.size == st.st_size && entry.modified.tv_sec == st.st_mtim.tv_sec &&
+      entry.modified.tv_nsec == st.st_mtim.tv_nsec) {
+    close(fd);
+    return entry;
+  }
+  std::string text;
+  const bool read_ok = ReadAll(fd, text);
+  close(fd);
+  if (cached && read_ok && text == entry.text) {
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.modified = st.st_mtim;
+    entry.size = st.st_size;
+    entry.mode = static_cast<mode_t>(st.st_mode & 07777);
+    return entry;
+  }
+  auto content = std::make_shared<RegistryHive>(RootName(hive));
+  int skipped = content->Parse(text, [&](int line, const std::string& reason) {
+    std::fprintf(stderr, "registry: %s: line %d skipped: %s\n", path.c_str(), line,
+                 reason.c_str());
+  });
+  if (!read_ok) {
+    std::fprintf(stderr, "registry: %s: read failed, kept what was read\n", path.c_str());
+    ++skipped;
+  }
+  entry = Cached{path, true, st.st_dev, st.st_ino, st.st_mtim, st.st_size,
+                 static_cast<mode_t>(st.st_mode & 07777), skipped > 0, std::move(text),
+                 std::move(content)};
+  return entry;
+}
+
+std::shared_ptr<const RegistryHive> HiveStore::Read(Hive hive) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Refresh(hive).content;
+}
+
+bool HiveStore::Writable(Hive hive) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return WritableLocked(hive);
+}
+
+void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  read_only_[static_cast<int>(hive)] = readOnly;
+}
+
+bool HiveStore::WritableLocked(Hive hive) const {
+  if (read_only_[static_cast<int>(hive)]) return false;
+  const std::string path = FilePath(hive);
+  std::string folder = FolderOf(path);
+  if (access(path.c_str(), F_OK) == 0) {
+    return access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
+  }
+  // The file (and maybe its folder) will be created: the nearest existing
+  // folder decides.
+  while (access(folder.c_str(), F_OK) != 0 && folder != "/" && folder != ".") {
+    folder = FolderOf(folder);
+  }
+  return access(folder.c_str(), W_OK) == 0;
+}
+
+bool HiveStore::Replace(const std::string& path, const std::string& text, mode_t mode,
+                        bool backup) {
+  RemoveStrayTemps(path);
+  std::string temp = path + std::string(kTempInfix) + std::string(kTempRandomLength, 'X');
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  // Held until the file is renamed or removed: the mark of a live writer.
+  auto give_up = [&] {
+    unlink(temp.c_str());
+    close(fd);
+    return false;
+  };
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up();
+  if (!WriteAll(fd, text) || fchmod(fd, mode) != 0 || fsync(fd) != 0) return give_up();
+  if (backup) {
+    // Keep the damaged file as it was: it may hold what we could not read.
+    const std::string saved = path + ".bak";
+    unlink(saved.c_str());
+    if (link(path.c_str(), saved.c_str()) != 0 && !CopyFile(path, saved)) return give_up();
+    std::fprintf(stderr, "registry: %s was damaged; the old file is kept as %s\n",
+                 path.c_str(), saved.c_str());
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) return give_up();
+  close(fd);  // written and synced already; closing also drops the lock
+  return true;
+}
+
+LONG HiveStore::Modify(Hive hive, const Change& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!WritableLocked(hive)) return ERROR_ACCESS_DENIED;
+  const std::string path = FilePath(hive);
+  std::error_code ec;
+  std::filesystem::create_directories(FolderOf(path), ec);
+  if (ec) return ERROR_CANTWRITE;
+  FileLock file_lock(path + ".lock");
+  if (!file_lock.held()) return ERROR_CANTWRITE;
+
+  const Cached& current = Refresh(hive, /*verify=*/true);
+  RegistryHive copy = *current.content;
+  bool changed = false;
+  const LONG result = change(copy, changed);
+  if (result != ERROR_SUCCESS || !changed) return result;
+
+  const bool user_hive = hive == Hive::kCurrentUser;
+  const mode_t mode =
+      current.exists ? current.mode : (user_hive ? kUserFileMode : kMachineFileMode);
+  if (!Replace(path, copy.Serialize(), mode, current.exists && current.damaged)) {
+    return ERROR_CANTWRITE;
+  }
+  Refresh(hive);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// Where the registry hives live on disk, and the safe way to read and change
+// them (see platform/registry/Registry.h for the whole contract).
+//
+// The store keeps the last parsed content of each hive file and parses the
+// file again only when it was replaced or changed on disk, so a damaged line
+// is reported once per version of the file. Modify() changes a hive under
+// an exclusive flock of "<hive>.reg.lock" on the freshest content and
+// replaces the file by renaming a fully written temporary file
+// ("<hive>.reg.tmp-XXXXXX", flocked by its writer until renamed) over it;
+// a write first removes the temporary files whose writer died (their lock
+// is free), so a killed writer leaves no litter beyond the next write.
+#ifndef POSBRIDGE_PLATFORM_REGISTRY_HIVESTORE_H_
+#define POSBRIDGE_PLATFORM_REGISTRY_HIVESTORE_H_
+
+#include <sys/types.h>
+
+#include <array>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/registry/RegistryHive.h"
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+enum class Hive { kClassesRoot = 0, kCurrentUser = 1, kLocalMachine = 2 };
+
+class HiveStore {
+ public:
+  // Names the folder of all three hive files.
+  static constexpr const char* kFolderVariable = "POSBRIDGE_REGISTRY_DIR";
+
+  // The process-wide store.
+  static HiveStore& Get();
+
+  // "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
+  static const char* RootName(Hive hive);
+  // The hive's file, from the environment as it is now.
+  static std::string FilePath(Hive hive);
+
+  // The current content; an empty hive when the file does not exist or
+  // cannot be read.
+  std::shared_ptr<const RegistryHive> Read(Hive hive);
+
+  // False when the hive is marked read-only or the file or its folder may
+  // not be written by this user.
+  bool Writable(Hive hive);
+  void SetReadOnly(Hive hive, bool readOnly);
+
+  // Runs change on a copy of the freshest content under the hive's lock and
+  // saves the copy when change returns ERROR_SUCCESS and sets `changed`.
+  // Returns change's result, ERROR_ACCESS_DENIED for a hive that may not be
+  // written, or ERROR_CANTWRITE when the file could not be replaced.
+  using Change = std::function<LONG(RegistryHive& hive, bool& changed)>;
+  LONG Modify(Hive hive, const Change& change);
+
+ private:
+  struct Cached {
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    off_t size = 0;
+    mode_t mode = 0;
+    bool damaged = false;
+    std::string text;  // the file's bytes that content was parsed from
+    std::shared_ptr<const RegistryHive> content;
+  };
+
+  HiveStore() = default;
+
+  // Brings the cached entry up to date with the file; mutex_ held. An
+  // unchanged inode, size and time stamp is taken as an unchanged file
+  // unless verify is set: then the bytes are read and compared (a file
+  // renamed over the hive can reuse the old inode within one clock tick).
+  const Cached& Refresh(Hive hive, bool verify = false);
+  bool WritableLocked(Hive hive) const;
+  // Removes dead writers' temporary files, writes text to a temporary file
+  // beside path and renames it over path, keeping the old file as
+  // path + ".bak" when backup is set. Called under the hive's lock.
+  static bool Replace(const std::string& path, const std::string& text, mode_t mode,
+                      bool backup);
+
+  std::mutex mutex_;
+  std::array<Cached, 3> cache_;
+  std::array<bool, 3> read_only_{};
+};
+
+}  // namespace platform
+
+#endif  // POSBRIDGE_PLATFORM_REGISTRY_HIVESTORE_H_

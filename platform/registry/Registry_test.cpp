@@ -1,0 +1,467 @@
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/RegistryHive.h"
+#include "platform/registry/TempRegistryDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kKey[] = "SOFTWARE\\Velmar\\POS\\RULEBENCH";
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Files beside the user hive other than its lock and its backup: what a
+// writer leaves when it dies in the middle of a write.
+std::vector<std::string> StrayFiles(const fs::path& dir) {
+  const std::string prefix = "HKEY_CURRENT_USER.reg.";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    if (name == prefix + "lock" || name == prefix + "bak") continue;
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Points the registry at a fresh temporary folder for each test.
+class RegistryTest : public ::testing::Test {
+ protected:
+
+  HKEY CreateKey(HKEY root, const char* path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    return key;
+  }
+
+  std::string Query(HKEY key, const char* name, DWORD* type = nullptr) {
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) {
+      return "<missing>";
+    }
+    std::string data(size, '\0');
+    EXPECT_EQ(RegQueryValueExA(key, name, nullptr, type,
+                               reinterpret_cast<BYTE*>(data.data()), &size),
+              ERROR_SUCCESS);
+    data.resize(size);
+    return data;
+  }
+
+  TempRegistryDir temp_;
+  const fs::path& dir_ = temp_.path();
+};
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
+  const std::string values[] = {
+      "template line\r\nsecond \"line\" with C:\\path\\\r\n",
+      std::string("\xC0\xE1\xE2 \xB9 \xA8\xB8\xFF"),
+      std::string(10240, 'T'),
+      "",
+  };
+  HKEY key = CreateKey(HKEY_CURRENT_USER, kKey);
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const std::string name = std::string("v").append(std::to_string(i));
+    ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(values[i].data()),
+                             static_cast<DWORD>(values[i].size())),
+              ERROR_SUCCESS);
+  }
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+  // Another program reads the file afresh: the file alone carries the data.
+  const std::string text = FileText(dir_ / "HKEY_CURRENT_USER.reg");
+  ASSERT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
+  ASSERT_NE(text.find("[HKEY_CURRENT_USER\\SOFTWARE\\Velmar\\POS\\RULEBENCH]"),
+            std::string::npos);
+
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\velmar\\pos\\rulebench", 0, KEY_READ,
+                          &again),
+            ERROR_SUCCESS);
+  for (size_t i = 0; i < std::size(values); ++i) {
+    DWORD type = 0;
+    EXPECT_EQ(Query(again, std::string("V").append(std::to_string(i)).c_str(), &type), values[i]) << i;
+    EXPECT_EQ(type, REG_SZ);
+  }
+  RegCloseKey(again);
+}
+
+TEST_F(RegistryTest, QueryFollowsTheBufferSizeProtocol) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  const char text[] = "abcdef";
+  ASSERT_EQ(RegSetValueExA(key, "t", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 7),
+            ERROR_SUCCESS);
+  DWORD size = 3;
+  BYTE buf[8] = {};
+  EXPECT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, buf, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 7u);
+  size = 7;
+  EXPECT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, buf, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "abcdef");
+  EXPECT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, buf, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExA(key, "absent", nullptr, nullptr, buf, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, OpenCreateAndDispositions) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key, nullptr);
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+
+  // A handle opens further keys relative to itself.
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(key, "Sub\\Deeper", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmar\\POS\\RULEBENCH\\Sub", 0,
+                          KEY_READ, &sub),
+            ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_EQ(RegOpenKeyExA(key, "a\\\\b", 0, KEY_READ, &sub), ERROR_BAD_PATHNAME);
+  RegCloseKey(key);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, ReadOnlyHiveRefusesWritesLikeAMachineHive) {
+  HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "Existing");
+  RegCloseKey(key);
+  platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, true);
+
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Existing", 0, KEY_ALL_ACCESS, &key),
+            ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Existing", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_ACCESS_DENIED);
+  RegCloseKey(key);
+  EXPECT_FALSE(fs::exists(dir_ / "HKEY_LOCAL_MACHINE.reg.bak"));
+}
+
+TEST_F(RegistryTest, DeleteKeyAndTree) {
+  RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Top\\Mid\\Leaf"));
+  RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Top\\Other"));
+  HKEY leaf = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Top\\Mid\\Leaf", 0, KEY_ALL_ACCESS, &leaf),
+            ERROR_SUCCESS);
+
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Top\\Mid"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Top\\Missing"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Top\\Mid"), ERROR_SUCCESS);
+  // An open handle to a deleted key fails as on Windows.
+  EXPECT_EQ(RegSetValueExA(leaf, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_KEY_DELETED);
+  RegCloseKey(leaf);
+
+  HKEY top = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Top", 0, KEY_ALL_ACCESS, &top), ERROR_SUCCESS);
+  char name[8];
+  DWORD length = sizeof(name);
+  EXPECT_EQ(RegEnumKeyExA(top, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(name, "Other");
+  EXPECT_EQ(length, 5u);
+  length = sizeof(name);
+  EXPECT_EQ(RegEnumKeyExA(top, 1, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegDeleteKeyA(top, "Other"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
+  RegCloseKey(top);
+}
+
+TEST_F(RegistryTest, EnumValuesGivesNamesTypesAndData) {
+  HKEY key = CreateKey(HKEY_CLASSES_ROOT, "Tillwire.Net\\CLSID");
+  ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("{id}"), 5),
+            ERROR_SUCCESS);
+  const DWORD n = 7;
+  ASSERT_EQ(RegSetValueExA(key, "n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4),
+            ERROR_SUCCESS);
+  char name[8];
+  DWORD length = sizeof(name);
+  DWORD type = 0;
+  BYTE data[8];
+  DWORD size = sizeof(data);
+  ASSERT_EQ(RegEnumValueA(key, 0, name, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_STREQ(reinterpret_cast<char*>(data), "{id}");
+  length = sizeof(name);
+  size = sizeof(data);
+  ASSERT_EQ(RegEnumValueA(key, 1, name, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "n");
+  EXPECT_EQ(type, REG_DWORD);
+  length = sizeof(name);
+  EXPECT_EQ(RegEnumValueA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegDeleteValueA(key, "n"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(key, "n"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+  EXPECT_NE(FileText(dir_ / "HKEY_CLASSES_ROOT.reg").find("@=\"{id}\""), std::string::npos);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+  RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Shared"));
+  constexpr int kWrites = 40;
+  auto write_values = [](const char* prefix) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+      return false;
+    }
+    bool ok = true;
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string name = prefix + std::to_string(i);
+      ok &= RegSetValueExA(key, name.c_str(), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>(name.size())) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return ok;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(write_values("child") ? 0 : 1);
+  EXPECT_TRUE(write_values("parent"));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (int i = 0; i < kWrites; ++i) {
+    for (const char* prefix : {"child", "parent"}) {
+      const std::string name = prefix + std::to_string(i);
+      EXPECT_EQ(Query(key, name.c_str()), name);
+    }
+  }
+  RegCloseKey(key);
+  // No temporary file is left behind.
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().string().find(".reg."), entry.path().string().find(".reg.lock"))
+        << entry.path();
+  }
+}
+
+TEST_F(RegistryTest, ChangeStartsFromTheFileEvenWhenItLooksUnchanged) {
+  // Another writer's file can get the inode of the one it replaced, the same
+  // size and, within one clock tick, the same time stamp. Simulated here by
+  // rewriting the file in place and putting its time stamp back.
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 1),
+            ERROR_SUCCESS);
+  const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
+  struct stat before {};
+  ASSERT_EQ(stat(hive.c_str(), &before), 0);
+  std::string text = FileText(hive);
+  const size_t at = text.find("\"a\"=hex(1):31");
+  ASSERT_NE(at, std::string::npos) << text;
+  text[at + 12] = '2';
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << text;
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, hive.c_str(), times, 0), 0);
+
+  ASSERT_EQ(RegSetValueExA(key, "b", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "a"), "2");
+  EXPECT_EQ(Query(key, "b"), "x");
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsValidAndBackedUpBeforeWriting) {
+  const std::string damaged =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Velmar]\n\"good\"=\"kept\"\n"
+      "\"bad\"=\"never closed\n\"after\"=dword:00000002\n";
+  std::ofstream(dir_ / "HKEY_CURRENT_USER.reg", std::ios::binary) << damaged;
+
+  testing::internal::CaptureStderr();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Velmar", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "good"), std::string("kept\0", 5));
+  EXPECT_EQ(Query(key, "after"), std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(Query(key, "bad"), "<missing>");
+  ASSERT_EQ(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("HKEY_CURRENT_USER.reg: line 5 skipped"), std::string::npos)
+      << messages;
+  // Reported once, not on every call.
+  EXPECT_EQ(messages.find("line 5 skipped"), messages.rfind("line 5 skipped"));
+
+  EXPECT_EQ(FileText(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
+  const std::string rewritten = FileText(dir_ / "HKEY_CURRENT_USER.reg");
+  EXPECT_NE(rewritten.find("\"good\"=\"kept\""), std::string::npos);
+  EXPECT_NE(rewritten.find("\"new\"=hex(1):6e"), std::string::npos);
+}
+
+// One stray line in a hand-edited hive costs that line: every value after
+// it is read, and still there after the next write.
+TEST_F(RegistryTest, StrayBracketLineLosesNoValueOnReadingOrWriting) {
+  std::string damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Velmar]\n";
+  for (int i = 0; i < 100; ++i) {
+    if (i == 10) damaged += "[x\n";
+    damaged += "\"v" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+  }
+  std::ofstream(dir_ / "HKEY_CURRENT_USER.reg", std::ios::binary) << damaged;
+
+  testing::internal::CaptureStderr();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Velmar", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  auto expect_all_values = [&] {
+    for (int i = 0; i < 100; ++i) {
+      const std::string name = "v" + std::to_string(i);
+      EXPECT_EQ(Query(key, name.c_str()), std::to_string(i) + '\0') << name;
+    }
+  };
+  expect_all_values();
+  ASSERT_EQ(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
+            ERROR_SUCCESS);
+  testing::internal::GetCapturedStderr();
+  expect_all_values();
+  RegCloseKey(key);
+  // The rewritten file itself holds them: another program reads it afresh.
+  platform::RegistryHive fresh("HKEY_CURRENT_USER");
+  EXPECT_EQ(fresh.Parse(FileText(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
+  ASSERT_NE(fresh.Find("SOFTWARE\\Velmar"), nullptr);
+  EXPECT_EQ(fresh.Find("SOFTWARE\\Velmar")->values.size(), 101u);
+  EXPECT_EQ(FileText(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
+}
+
+// Writers killed in the middle of a write leave their temporary file; the
+// hive stays the old or the new one, and the next write removes the litter.
+TEST_F(RegistryTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  const std::string big(1 << 20, 'b');  // makes each write last a while
+  ASSERT_EQ(RegSetValueExA(key, "big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                           static_cast<DWORD>(big.size())),
+            ERROR_SUCCESS);
+  int kills = 0;
+  while (StrayFiles(dir_).empty() && kills < 100) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (DWORD i = 0;; ++i) {
+        RegSetValueExA(key, "n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i);
+      }
+    }
+    // Killed as soon as it is seen writing its temporary file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (StrayFiles(dir_).empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ++kills;
+  }
+  ASSERT_FALSE(StrayFiles(dir_).empty()) << "no temporary file left by " << kills << " kills";
+
+  platform::RegistryHive hive("HKEY_CURRENT_USER");
+  EXPECT_EQ(hive.Parse(FileText(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
+  ASSERT_NE(hive.Find("K"), nullptr);
+  EXPECT_EQ(hive.Find("K")->values.at("big").data, big);
+  ASSERT_EQ(RegSetValueExA(key, "after", 0, REG_SZ, reinterpret_cast<const BYTE*>("a"), 1),
+            ERROR_SUCCESS);
+  EXPECT_EQ(StrayFiles(dir_), std::vector<std::string>{});
+  RegCloseKey(key);
+}
+
+// A temporary file whose writer still holds it stays, and so does a file
+// of the user's own that only looks alike; one no writer holds goes. (The
+// test's own descriptor stands for a writer in another process: flock
+// tells descriptors apart, not processes.)
+TEST_F(RegistryTest, NextWriteKeepsWhatALiveWriterHolds) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  const fs::path live = dir_ / "HKEY_CURRENT_USER.reg.tmp-Live01";
+  const fs::path dead = dir_ / "HKEY_CURRENT_USER.reg.tmp-Dead01";
+  const fs::path own = dir_ / "HKEY_CURRENT_USER.reg.backup";
+  for (const fs::path& file : {live, dead, own}) std::ofstream(file) << "partial";
+  const int writer = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(own));
+  close(writer);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, BadHandlesAndNamesAreRefused) {
+  HKEY bogus = reinterpret_cast<HKEY>(std::uintptr_t{0x1234});
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(bogus, "x", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(bogus), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "a\nb", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_INVALID_PARAMETER);
+  key = CreateKey(HKEY_CURRENT_USER, "K");
+  EXPECT_EQ(RegSetValueExA(key, "a\r\nb", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_INVALID_PARAMETER);
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_ACCESS_DENIED);
+  RegCloseKey(key);
+}
+
+TEST(RegistryDefaults, UserHiveLivesUnderXdgConfigHome) {
+  TempRegistryDir temp;
+  unsetenv("POSBRIDGE_REGISTRY_DIR");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_TRUE(fs::exists(temp.path() / "posbridge" / "HKEY_CURRENT_USER.reg"));
+  if (old != nullptr) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
