@@ -23,6 +23,14 @@ constexpr int kWaitMs = 5000;
 
 using TillplugCtrlTest = TillplugFixture;
 
+// The process's threads before a connection starts its own. A sanitizer
+// runtime may start a helper thread with the first thread: one comes and
+// goes first.
+int ThreadsBeforeOpen() {
+  std::thread([] {}).join();
+  return testsupport::CountThreads();
+}
+
 // True when the connection's threads are gone (the process has `threads`
 // again, as before Open), so that nothing can connect any more, and no
 // connection waits at the peer.
@@ -118,7 +126,7 @@ TEST_F(TillplugCtrlTest, SendWhileClosedAndCloseTwiceDoNothing) {
   LoopbackPeer peer;
   IDispatch* control = CreateControl();
   ASSERT_NE(control, nullptr);
-  const int threads = testsupport::CountThreads();
+  const int threads = ThreadsBeforeOpen();
   EXPECT_EQ(CallByName(control, u"Send", {Text(u"early")}), S_OK);  // before Open
   EXPECT_EQ(CallByName(control, u"Close", {}), S_OK);
   ASSERT_EQ(OpenLocal(control, peer.Port()), S_OK);
@@ -138,7 +146,7 @@ TEST_F(TillplugCtrlTest, DestroyingTheControlWhileOpenClosesTheConnection) {
   LoopbackPeer peer;
   IDispatch* control = CreateControl();
   ASSERT_NE(control, nullptr);
-  const int threads = testsupport::CountThreads();
+  const int threads = ThreadsBeforeOpen();
   ASSERT_EQ(OpenLocal(control, peer.Port()), S_OK);
   ASSERT_TRUE(WaitUntilSending(control, peer));
   EXPECT_EQ(control->Release(), 0u);
