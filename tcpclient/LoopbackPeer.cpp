@@ -94,6 +94,44 @@ std::string LoopbackPeer::ReadUntilQuiet(int quiet_ms) {
   return data;
 }
 
+std::string LoopbackPeer::ReadThrough(const std::string& marker, int timeout_ms) {
+  std::string data;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[65536];
+  while (m_connection >= 0 && !data.ends_with(marker)) {
+    if (!WaitFor(m_connection, POLLIN, MillisecondsLeft(deadline))) break;
+    const ssize_t peeked = recv(m_connection, buffer, sizeof buffer, MSG_PEEK);
+    if (peeked <= 0) break;
+    // Take what arrived up to the end of the marker's first whole
+    // occurrence, which may have begun in what was read before.
+    const size_t before = std::min(data.size(), marker.size());
+    const std::string tail = data.substr(data.size() - before) +
+                             std::string(buffer, static_cast<size_t>(peeked));
+    const size_t found = tail.find(marker);
+    const size_t take = found == std::string::npos ? static_cast<size_t>(peeked)
+                                                   : found + marker.size() - before;
+    const ssize_t n = recv(m_connection, buffer, take, 0);
+    if (n <= 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+bool LoopbackPeer::WaitUntilReceiving(const std::function<void(const char* text)>& send,
+                                      int timeout_ms) {
+  constexpr int kProbeWaitMs = 20;
+  constexpr char kMarker[] = "synced;";
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  bool arrived = false;
+  while (!arrived && Clock::now() < deadline) {
+    send("w;");
+    arrived = !Read(1, kProbeWaitMs).empty();
+  }
+  if (!arrived) return false;
+  send(kMarker);
+  return ReadThrough(kMarker, timeout_ms).ends_with(kMarker);
+}
+
 std::optional<std::string> LoopbackPeer::ReadUntilClose(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::string data;

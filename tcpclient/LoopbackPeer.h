@@ -6,6 +6,7 @@
 #define POSBRIDGE_TCPCLIENT_LOOPBACKPEER_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,16 @@ class LoopbackPeer {
   std::string Read(size_t count, int timeout_ms);
   // Reads whatever arrives until nothing has come for quiet_ms.
   std::string ReadUntilQuiet(int quiet_ms);
+  // Reads until what arrived ends with marker, the peer closes or
+  // timeout_ms passes; returns what arrived. Bytes after the marker stay
+  // unread.
+  std::string ReadThrough(const std::string& marker, int timeout_ms);
+  // For a client that drops texts while it is not connected yet (Tillwire,
+  // Tillplug) and is connected to this peer: calls send("w;") until a byte
+  // arrives, then sends a marker and reads through it. Afterwards texts
+  // sent arrive, and nothing sent before is left unread. False when
+  // timeout_ms passes first.
+  bool WaitUntilReceiving(const std::function<void(const char* text)>& send, int timeout_ms);
   // Reads until the client closes the connection; what arrived before the
   // close, or nothing when the connection is still open after timeout_ms.
   std::optional<std::string> ReadUntilClose(int timeout_ms);

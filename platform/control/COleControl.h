@@ -13,9 +13,11 @@
 //
 // All interfaces sit on one object with one reference count; the
 // IUnknown of the object is its IDispatch. Controls are apartment-
-// threaded: the count is a plain integer and every call comes on the
-// thread that created the object. A live control holds a lock on its
-// module (COleObjectFactory.h).
+// threaded: every call comes on the thread that created the object. The
+// count is kept with atomic operations all the same, as the platform's
+// other objects keep theirs, so that a host that breaks that rule does not
+// corrupt it and free the object under a caller. A live control holds a
+// lock on its module (COleObjectFactory.h).
 //
 // Persistence: the derived DoPropExchange calls ExchangeVersion first,
 // then the base DoPropExchange, which stores the extent ("_ExtentX",
@@ -28,6 +30,8 @@
 // the control is reset (OnResetState) and stays usable.
 #ifndef POSBRIDGE_PLATFORM_CONTROL_COLECONTROL_H_
 #define POSBRIDGE_PLATFORM_CONTROL_COLECONTROL_H_
+
+#include <atomic>
 
 #include "platform/control/CPropExchange.h"
 #include "platform/control/DispatchMap.h"
@@ -148,7 +152,7 @@ class COleControl : public IDispatch,
   IUnknown* Identity() { return static_cast<IDispatch*>(this); }
 
   const ClassInfo& m_info;
-  ULONG m_refs = 0;
+  std::atomic<ULONG> m_refs{0};
   SIZEL m_extent;
   DWORD m_versionLoaded = 0;
   BOOL m_modified = FALSE;

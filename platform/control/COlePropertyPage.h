@@ -6,10 +6,12 @@
 //
 // This framework has no child windows to host a page in: Activate answers
 // E_NOTIMPL. A page without controls is never dirty and applies nothing.
-// A live page holds a lock on its module.
+// A live page holds a lock on its module. Like a control it is used on
+// the thread that created it; its reference count is atomic all the same.
 #ifndef POSBRIDGE_PLATFORM_CONTROL_COLEPROPERTYPAGE_H_
 #define POSBRIDGE_PLATFORM_CONTROL_COLEPROPERTYPAGE_H_
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ class COlePropertyPage : public IPropertyPage {
  private:
   void ReleaseObjects();
 
-  ULONG m_refs = 0;
+  std::atomic<ULONG> m_refs{0};
   std::string m_caption;
   SIZE m_size;
   IPropertyPageSite* m_site = nullptr;  // not used, so not held

@@ -122,7 +122,7 @@ void RemoveStrayTemps(const std::string& path) {
     const std::string name = entry.path().filename().string();
     if (!IsTempName(name, base)) continue;
     const std::string temp = entry.path().string();
-    const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held {};
     struct stat named {};
@@ -164,28 +164,19 @@ std::string HiveStore::FilePath(Hive hive) {
 const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
   Cached& entry = cache_[static_cast<int>(hive)];
   const std::string path = FilePath(hive);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO in the hive's place would hold the open until
+  // a writer comes; it is refused below like anything but a regular file.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    const int error = errno;
+  int error = 0;
+  if (fd < 0 || fstat(fd, &st) != 0) error = errno;
+  if (error != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) close(fd);
-    const bool missing = error == ENOENT || stat(path.c_str(), &st) != 0;
-    if (!entry.content || entry.exists != !missing || entry.path != path) {
-      entry = Cached{};
-      entry.path = path;
-      entry.content = std::make_shared<RegistryHive>(RootName(hive));
-      if (!missing) {
-        // A hive we may not read is treated as damaged: kept, never lost.
-        std::fprintf(stderr, "registry: %s: cannot be read: %s\n", path.c_str(),
-                     std::strerror(error));
-        entry.exists = true;
-        entry.damaged = true;
-        entry.mode = static_cast<mode_t>(st.st_mode & 07777);
-      }
-    }
-    return entry;
+    const bool missing = fd < 0 && (error == ENOENT || stat(path.c_str(), &st) != 0);
+    return Unreadable(entry, hive, path, missing,
+                      error != 0 ? std::strerror(error) : "not a regular file");
   }
-  const bool cached = entry.content && entry.exists && entry.path == path;
+  const bool cached = entry.content && entry.exists && !entry.unreadable && entry.path == path;
   if (cached && !verify && entry.device == st.st_dev && entry.inode == st.st_ino &&
       entry.size == st.st_size && entry.modified.tv_sec == st.st_mtim.tv_sec &&
       entry.modified.tv_nsec == st.st_mtim.tv_nsec) {
@@ -194,8 +185,12 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
   }
   std::string text;
   const bool read_ok = ReadAll(fd, text);
+  const int read_error = errno;
   close(fd);
-  if (cached && read_ok && text == entry.text) {
+  if (!read_ok) {
+    return Unreadable(entry, hive, path, /*missing=*/false, std::strerror(read_error));
+  }
+  if (cached && text == entry.text) {
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
     entry.modified = st.st_mtim;
@@ -204,17 +199,31 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
     return entry;
   }
   auto content = std::make_shared<RegistryHive>(RootName(hive));
-  int skipped = content->Parse(text, [&](int line, const std::string& reason) {
+  const int skipped = content->Parse(text, [&](int line, const std::string& reason) {
     std::fprintf(stderr, "registry: %s: line %d skipped: %s\n", path.c_str(), line,
                  reason.c_str());
   });
-  if (!read_ok) {
-    std::fprintf(stderr, "registry: %s: read failed, kept what was read\n", path.c_str());
-    ++skipped;
-  }
   entry = Cached{path, true, st.st_dev, st.st_ino, st.st_mtim, st.st_size,
-                 static_cast<mode_t>(st.st_mode & 07777), skipped > 0, std::move(text),
+                 static_cast<mode_t>(st.st_mode & 07777), skipped > 0, false, std::move(text),
                  std::move(content)};
+  return entry;
+}
+
+const HiveStore::Cached& HiveStore::Unreadable(Cached& entry, Hive hive, const std::string& path,
+                                               bool missing, const char* reason) {
+  // Said once, not on every call that finds the file in the same state.
+  if (entry.content && entry.path == path && entry.exists == !missing &&
+      entry.unreadable == !missing) {
+    return entry;
+  }
+  entry = Cached{};
+  entry.path = path;
+  entry.content = std::make_shared<RegistryHive>(RootName(hive));
+  if (!missing) {
+    std::fprintf(stderr, "registry: %s: cannot be read: %s\n", path.c_str(), reason);
+    entry.exists = true;
+    entry.unreadable = true;
+  }
   return entry;
 }
 
@@ -286,6 +295,8 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   if (!file_lock.held()) return ERROR_CANTWRITE;
 
   const Cached& current = Refresh(hive, /*verify=*/true);
+  // What the file holds is unknown: writing would lose it.
+  if (current.unreadable) return ERROR_CANTREAD;
   RegistryHive copy = *current.content;
   bool changed = false;
   const LONG result = change(copy, changed);

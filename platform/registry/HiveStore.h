@@ -42,7 +42,8 @@ class HiveStore {
   static std::string FilePath(Hive hive);
 
   // The current content; an empty hive when the file does not exist or
-  // cannot be read.
+  // cannot be read (no read permission, a read error, or anything but a
+  // regular file, such as a FIFO or a folder: the open never waits).
   std::shared_ptr<const RegistryHive> Read(Hive hive);
 
   // False when the hive is marked read-only or the file or its folder may
@@ -53,7 +54,9 @@ class HiveStore {
   // Runs change on a copy of the freshest content under the hive's lock and
   // saves the copy when change returns ERROR_SUCCESS and sets `changed`.
   // Returns change's result, ERROR_ACCESS_DENIED for a hive that may not be
-  // written, or ERROR_CANTWRITE when the file could not be replaced.
+  // written, ERROR_CANTREAD for a hive file that exists but cannot be read
+  // (it is left as it is: what it holds is unknown), or ERROR_CANTWRITE
+  // when the file could not be replaced.
   using Change = std::function<LONG(RegistryHive& hive, bool& changed)>;
   LONG Modify(Hive hive, const Change& change);
 
@@ -66,7 +69,8 @@ class HiveStore {
     timespec modified{};
     off_t size = 0;
     mode_t mode = 0;
-    bool damaged = false;
+    bool damaged = false;     // lines were skipped: keep a backup before rewriting
+    bool unreadable = false;  // exists but could not be read: never rewritten
     std::string text;  // the file's bytes that content was parsed from
     std::shared_ptr<const RegistryHive> content;
   };
@@ -78,6 +82,10 @@ class HiveStore {
   // unless verify is set: then the bytes are read and compared (a file
   // renamed over the hive can reuse the old inode within one clock tick).
   const Cached& Refresh(Hive hive, bool verify = false);
+  // Makes entry the empty content of a hive file that is missing or cannot
+  // be read (saying why once); mutex_ held.
+  static const Cached& Unreadable(Cached& entry, Hive hive, const std::string& path,
+                                  bool missing, const char* reason);
   bool WritableLocked(Hive hive) const;
   // Removes dead writers' temporary files, writes text to a temporary file
   // beside path and renames it over path, keeping the old file as

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/RegistryHive.h"
@@ -45,6 +50,39 @@ std::vector<std::string> StrayFiles(const fs::path& dir) {
     names.push_back(name);
   }
   return names;
+}
+
+// Makes file permissions hold for the calling thread even when it runs as
+// root: drops the capabilities that override them from the thread's
+// effective set. They stay permitted and come back when the object goes.
+class PermissionsHold {
+ public:
+  PermissionsHold() {
+    ok_ = syscall(SYS_capget, &header_, saved_) == 0;
+    if (!ok_) return;
+    __user_cap_data_struct dropped[2] = {saved_[0], saved_[1]};
+    dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ok_ = syscall(SYS_capset, &header_, dropped) == 0;
+  }
+  ~PermissionsHold() {
+    if (ok_) syscall(SYS_capset, &header_, saved_);
+  }
+  PermissionsHold(const PermissionsHold&) = delete;
+  PermissionsHold& operator=(const PermissionsHold&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool ok_ = false;
+};
+
+bool CanOpenForReading(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 // Points the registry at a fresh temporary folder for each test.
@@ -364,6 +402,105 @@ TEST_F(RegistryTest, StrayBracketLineLosesNoValueOnReadingOrWriting) {
   ASSERT_NE(fresh.Find("SOFTWARE\\Velmar"), nullptr);
   EXPECT_EQ(fresh.Find("SOFTWARE\\Velmar")->values.size(), 101u);
   EXPECT_EQ(FileText(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
+}
+
+// A hive the user may write but not read (mode 0200) holds values no call
+// can see. It is never rewritten: rewriting it as empty lost them (the
+// second write moved the first rewrite over the backup).
+TEST_F(RegistryTest, HiveThatCannotBeReadIsNeverRewritten) {
+  const fs::path file = dir_ / "HKEY_CURRENT_USER.reg";
+  const std::string original =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Velmar]\n\"kept\"=\"1\"\n\n";
+  std::ofstream(file, std::ios::binary) << original;
+  ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+  {
+    PermissionsHold hold;  // so that mode 0200 means the same to root
+    ASSERT_TRUE(hold.ok());
+    ASSERT_FALSE(CanOpenForReading(file));
+    testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Velmar", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    for (const char* name : {"First", "Second"}) {
+      EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
+                ERROR_CANTREAD)
+          << name;
+    }
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_CANTREAD);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("HKEY_CURRENT_USER.reg: cannot be read"), std::string::npos)
+        << messages;
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(FileText(file), original);
+  EXPECT_FALSE(fs::exists(dir_ / "HKEY_CURRENT_USER.reg.bak"));
+}
+
+// A FIFO in a hive's place (or a symlink to one, or a folder) is refused at
+// once, where the open used to wait for a writer: reads find the hive
+// empty, writes fail, and the thing stays in place.
+TEST_F(RegistryTest, HiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path& hive)> make;
+    fs::file_type type;  // of the hive's path afterwards
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& hive) { return mkfifo(hive.c_str(), 0600) == 0; },
+       fs::file_type::fifo},
+      {"a symlink to a FIFO",
+       [](const fs::path& hive) {
+         const fs::path fifo = hive.parent_path() / "fifo";
+         return mkfifo(fifo.c_str(), 0600) == 0 && symlink(fifo.c_str(), hive.c_str()) == 0;
+       },
+       fs::file_type::symlink},
+      {"a folder", [](const fs::path& hive) { return fs::create_directory(hive); },
+       fs::file_type::directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / c.what;
+    const fs::path hive = folder / "HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(fs::create_directory(folder));
+    ASSERT_TRUE(c.make(hive));
+    setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+    testing::internal::CaptureStderr();
+    auto calls = std::async(std::launch::async, [] {
+      HKEY key = nullptr;
+      const LONG read = RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key);
+      const LONG write = RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                         nullptr, &key, nullptr);
+      if (write == ERROR_SUCCESS) RegCloseKey(key);
+      return std::make_pair(read, write);
+    });
+    const bool answered = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A call that waits for a writer gets one, so that a failing run ends.
+    while (calls.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      const int writer = open(hive.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) close(writer);
+    }
+    const auto [read, write] = calls.get();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(read, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(write, ERROR_CANTREAD);
+    EXPECT_NE(messages.find("HKEY_CURRENT_USER.reg: cannot be read: not a regular file"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(fs::symlink_status(hive).type(), c.type);
+  }
+  setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
+
+  // A symlink to a regular file is a hive like any other.
+  const fs::path target = dir_ / "elsewhere.reg";
+  std::ofstream(target, std::ios::binary)
+      << "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"linked\"\n\n";
+  ASSERT_EQ(symlink(target.c_str(), (dir_ / "HKEY_CURRENT_USER.reg").c_str()), 0);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "v"), std::string("linked\0", 7));
+  RegCloseKey(key);
 }
 
 // Writers killed in the middle of a write leave their temporary file; the

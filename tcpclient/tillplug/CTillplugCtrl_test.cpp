@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/TypeLib.h"
@@ -20,6 +22,23 @@ using comtest::Text;
 constexpr int kWaitMs = 5000;
 
 using TillplugCtrlTest = TillplugFixture;
+
+// The process's threads before a connection starts its own. A sanitizer
+// runtime may start a helper thread with the first thread: one comes and
+// goes first.
+int ThreadsBeforeOpen() {
+  std::thread([] {}).join();
+  return testsupport::CountThreads();
+}
+
+// True when the connection's threads are gone (the process has `threads`
+// again, as before Open), so that nothing can connect any more, and no
+// connection waits at the peer.
+bool NothingReconnects(int threads, LoopbackPeer& peer) {
+  return testsupport::WaitUntil([&] { return testsupport::CountThreads() == threads; },
+                                kWaitMs) &&
+         !peer.Accept(0);
+}
 
 VARIANT ErrorArg(SCODE code) {
   VARIANT v;
@@ -76,8 +95,9 @@ TEST_F(TillplugCtrlTest, HostCreatesItByProgIdAndSendsThroughInvokeInAnsi) {
     EXPECT_EQ(result.lVal, 0);
     expected += c.bytes;
   }
-  EXPECT_EQ(peer.Read(expected.size(), kWaitMs), expected);
-  EXPECT_EQ(peer.ReadUntilQuiet(200), "");
+  // Nothing else: a marker sent after the texts comes right after them.
+  EXPECT_EQ(CallByName(control, u"Send", {Text(u"end;")}), S_OK);
+  EXPECT_EQ(peer.ReadThrough("end;", kWaitMs), expected + "end;");
 
   EXPECT_EQ(CallByName(control, u"Close", {}, nullptr, &result), S_OK);
   EXPECT_EQ(result.vt, VT_I4);
@@ -106,6 +126,7 @@ TEST_F(TillplugCtrlTest, SendWhileClosedAndCloseTwiceDoNothing) {
   LoopbackPeer peer;
   IDispatch* control = CreateControl();
   ASSERT_NE(control, nullptr);
+  const int threads = ThreadsBeforeOpen();
   EXPECT_EQ(CallByName(control, u"Send", {Text(u"early")}), S_OK);  // before Open
   EXPECT_EQ(CallByName(control, u"Close", {}), S_OK);
   ASSERT_EQ(OpenLocal(control, peer.Port()), S_OK);
@@ -117,7 +138,7 @@ TEST_F(TillplugCtrlTest, SendWhileClosedAndCloseTwiceDoNothing) {
   }
   EXPECT_TRUE(peer.WaitForClose(kWaitMs));
   EXPECT_EQ(CallByName(control, u"Send", {Text(u"late")}), S_OK);  // after Close
-  EXPECT_FALSE(peer.Accept(200));  // nothing reconnects
+  EXPECT_TRUE(NothingReconnects(threads, peer));
   EXPECT_EQ(control->Release(), 0u);
 }
 
@@ -125,11 +146,12 @@ TEST_F(TillplugCtrlTest, DestroyingTheControlWhileOpenClosesTheConnection) {
   LoopbackPeer peer;
   IDispatch* control = CreateControl();
   ASSERT_NE(control, nullptr);
+  const int threads = ThreadsBeforeOpen();
   ASSERT_EQ(OpenLocal(control, peer.Port()), S_OK);
   ASSERT_TRUE(WaitUntilSending(control, peer));
   EXPECT_EQ(control->Release(), 0u);
   EXPECT_TRUE(peer.WaitForClose(kWaitMs));
-  EXPECT_FALSE(peer.Accept(200));
+  EXPECT_TRUE(NothingReconnects(threads, peer));
 }
 
 TEST_F(TillplugCtrlTest, NegativePortNamesThePortByItsLow16Bits) {
@@ -185,6 +207,42 @@ TEST_F(TillplugCtrlTest, RefusesAggregationAndUnknownInterfaces) {
   factory->Release();
   outer->Release();
   EXPECT_EQ(dll_.can_unload_now(), S_OK);  // the refused object is gone
+}
+
+// Controls are apartment-threaded, so a host that calls one from several
+// threads is at fault; the reference count holds all the same (it used to
+// lose counts and free the object under a caller).
+TEST_F(TillplugCtrlTest, ReferenceCountHoldsWhenThreadsShareTheObject) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 1000000;
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(dll_.get_class_object(CLSID_TillplugPropPage, IID_IClassFactory,
+                                  reinterpret_cast<void**>(&factory)),
+            S_OK);
+  IUnknown* page = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&page)),
+            S_OK);
+  factory->Release();
+  IDispatch* control = CreateControl();
+  ASSERT_NE(control, nullptr);
+  for (IUnknown* object : {static_cast<IUnknown*>(control), page}) {
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([object, &start] {
+        start.arrive_and_wait();  // all at once
+        for (int i = 0; i < kRounds; ++i) {  // as every Invoke does
+          object->AddRef();
+          object->Release();
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(object->AddRef(), 2u);
+    EXPECT_EQ(object->Release(), 1u);
+    EXPECT_EQ(object->Release(), 0u);
+  }
+  EXPECT_EQ(dll_.can_unload_now(), S_OK);
 }
 
 // Calls that a container gets wrong end in the dispatch error codes.

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
-#include "tcpclient/TestSupport.h"
+#include <cstring>
+#include <string>
+
 #include "tcpclient/tillplug/Tillplug.h"
 
 using comtest::CallByName;
@@ -38,12 +40,10 @@ HRESULT TillplugFixture::OpenLocal(IDispatch* control, int port) {
 
 bool TillplugFixture::WaitUntilSending(IDispatch* control, LoopbackPeer& peer) {
   if (!peer.Accept(5000)) return false;
-  const bool arrived = testsupport::WaitUntil(
-      [&] {
-        CallByName(control, u"Send", {comtest::Text(u"w;")});
-        return !peer.ReadUntilQuiet(20).empty();
+  return peer.WaitUntilReceiving(
+      [&](const char* text) {
+        const std::u16string wide(text, text + std::strlen(text));  // ASCII
+        CallByName(control, u"Send", {comtest::Text(wide.c_str())});
       },
       5000);
-  peer.ReadUntilQuiet(300);
-  return arrived;
 }

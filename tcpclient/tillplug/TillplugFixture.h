@@ -32,7 +32,8 @@ class TillplugFixture : public ::testing::Test {
   // Opens the control to 127.0.0.1:port through Invoke.
   static HRESULT OpenLocal(IDispatch* control, int port);
   // Sends "w;" through Invoke until the peer has a connection and gets
-  // one, then drains it: texts sent afterwards all arrive.
+  // one, then reads through a marker sent after it: texts sent afterwards
+  // all arrive, and nothing sent before is left unread.
   static bool WaitUntilSending(IDispatch* control, LoopbackPeer& peer);
 
   TempRegistryDir registry_;

@@ -5,9 +5,12 @@
 // through IDispatch::Invoke and "V;" through the INet table every 50 ms.
 // At the end it closes twice (both ways), releases everything and prints
 // "ok", or the first call that failed with its HRESULT (exit status 1).
+// Anything but one port (1 to 65535) prints the usage line (exit status 2).
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,6 +40,17 @@ HRESULT CallByName(IDispatch* object, const char16_t* name, VARIANT* args, UINT 
                         nullptr, nullptr, nullptr);
 }
 
+constexpr long kMaxPort = 65535;
+
+// The port in text: decimal digits only, 1 to 65535.
+bool ParsePort(const char* text, long* port) {
+  if (!std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  *port = std::strtol(text, &end, 10);
+  return *end == '\0' && errno == 0 && *port >= 1 && *port <= kMaxPort;
+}
+
 bool InputEnded() {
   pollfd p{STDIN_FILENO, POLLIN, 0};
   if (poll(&p, 1, 50) <= 0) return false;
@@ -47,11 +61,11 @@ bool InputEnded() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tillwire_host PORT\n");
+  long port = 0;
+  if (argc != 2 || !ParsePort(argv[1], &port)) {
+    std::fprintf(stderr, "usage: tillwire_host PORT (1-65535)\n");
     return 2;
   }
-  const long port = std::strtol(argv[1], nullptr, 10);
   CoInitialize(nullptr);
 
   CLSID clsid;

@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr char kUsage[] = "usage: tillwire_host PORT (1-65535)\n";
+
 using RegistrationTest = TillwireFixture;
 
 std::string LibraryPath() { return comtest::RealPath(TILLWIRE_LIBRARY); }
@@ -183,6 +185,30 @@ TEST_F(RegistrationTest, HostProgramCreatesNetByItsProgId) {
     if (i > 0) {
       ASSERT_NE(pair, received.substr(i - 2, 2)) << i << ": " << received;
     }
+  }
+}
+
+// One port, 1 to 65535, and nothing else: anything else gets the usage
+// line and exit status 2 (the host read "--help" as port 0 and said "ok").
+TEST_F(RegistrationTest, HostProgramChecksItsArguments) {
+  std::string output;
+  ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0);
+  struct Case {
+    const char* args;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"--help", 2, kUsage}, {"0", 2, kUsage},   {"65536", 2, kUsage}, {"-1", 2, kUsage},
+      {"80x", 2, kUsage},    {"' 80'", 2, kUsage}, {"''", 2, kUsage},  {"80 81", 2, kUsage},
+      {"", 2, kUsage},       {"1", 0, "ok\n"},   {"65535", 0, "ok\n"},
+  };
+  for (const Case& c : cases) {
+    // No input: a host that runs closes at once.
+    EXPECT_EQ(RunCommand(std::string(TILLWIRE_HOST) + " " + c.args + " < /dev/null", &output),
+              c.status)
+        << c.args;
+    EXPECT_EQ(output, c.output) << c.args;
   }
 }
 

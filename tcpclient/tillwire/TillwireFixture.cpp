@@ -4,8 +4,8 @@
 
 #include <utility>
 
+#include "platform/com/OleAuto.h"
 #include "tcpclient/ComTestSupport.h"
-#include "tcpclient/TestSupport.h"
 
 void TillwireFixture::SetUp() {
   std::string error;
@@ -48,14 +48,11 @@ VARIANT TillwireFixture::Number(LONG value) { return comtest::Number(value); }
 
 bool TillwireFixture::WaitUntilSending(INet* net, LoopbackPeer& peer) {
   if (!peer.Accept(5000)) return false;
-  BSTR probe = SysAllocString(u"w;");
-  const bool arrived = testsupport::WaitUntil(
-      [&] {
-        net->Send(probe);
-        return !peer.ReadUntilQuiet(20).empty();
+  return peer.WaitUntilReceiving(
+      [&](const char* text) {
+        BSTR bstr = platform::AnsiToBstr(text);
+        net->Send(bstr);
+        SysFreeString(bstr);
       },
       5000);
-  SysFreeString(probe);
-  peer.ReadUntilQuiet(300);
-  return arrived;
 }

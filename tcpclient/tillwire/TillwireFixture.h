@@ -36,8 +36,9 @@ class TillwireFixture : public ::testing::Test {
   static VARIANT Text(const char16_t* text);
   static VARIANT Number(LONG value);
 
-  // Sends "w;" until the peer has a connection and gets one, then drains
-  // it: texts sent afterwards all arrive.
+  // Sends "w;" until the peer has a connection and gets one, then reads
+  // through a marker sent after it: texts sent afterwards all arrive, and
+  // nothing sent before is left unread.
   static bool WaitUntilSending(INet* net, LoopbackPeer& peer);
 
   TempRegistryDir registry_;

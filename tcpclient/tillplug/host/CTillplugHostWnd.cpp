@@ -13,6 +13,7 @@
 
 #include "platform/text/AnsiText.h"
 #include "platform/control/qt/CPainterDC.h"
+#include "tcpclient/tillplug/host/HostMessages.h"
 
 namespace {
 
@@ -52,7 +53,9 @@ QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
 
 }  // namespace
 
-CTillplugHostWnd::CTillplugHostWnd(const char* progId, QWidget* parent) : QWidget(parent) {
+CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& registerCommand,
+                                   QWidget* parent)
+    : QWidget(parent) {
   setWindowTitle(QStringLiteral("Tillplug host"));
   form_ = new FormView(&site_, this);
   host_ = new QLineEdit(QStringLiteral("127.0.0.1"), this);
@@ -67,6 +70,7 @@ CTillplugHostWnd::CTillplugHostWnd(const char* progId, QWidget* parent) : QWidge
   file_->setObjectName(QStringLiteral("file"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);  // a command to copy
 
   auto* peer = new QHBoxLayout;
   peer->addWidget(host_, 1);
@@ -108,6 +112,12 @@ CTillplugHostWnd::CTillplugHostWnd(const char* progId, QWidget* parent) : QWidge
 
   const HRESULT hr = site_.Create(progId);
   Report(QStringLiteral("Create %1").arg(QString::fromLatin1(progId)), hr);
+  if (hr == REGDB_E_CLASSNOTREG) {
+    status_->setText(status_->text() +
+                     QStringLiteral("\nThe control is not registered. Register it, then start "
+                                    "tillplug_host again:\n") +
+                     QString::fromStdString(registerCommand));
+  }
   for (QWidget* needs_control : {static_cast<QWidget*>(open), static_cast<QWidget*>(close),
                                  static_cast<QWidget*>(send), static_cast<QWidget*>(save),
                                  static_cast<QWidget*>(load), static_cast<QWidget*>(about)}) {
@@ -121,7 +131,16 @@ void CTillplugHostWnd::OnOpen() {
 }
 
 void CTillplugHostWnd::OnSend() {
-  Report(QStringLiteral("Send"), site_.Send(platform::Utf8ToAnsi(text_->text().toStdString())));
+  LONG result = 0;
+  const HRESULT hr = site_.Send(platform::Utf8ToAnsi(text_->text().toStdString()), &result);
+  if (FAILED(hr)) {
+    Report(QStringLiteral("Send"), hr);
+    return;
+  }
+  // Send never tells whether the text went out: the control does not know
+  // yet, and drops it while not connected.
+  status_->setText(QStringLiteral("Send returned %1; texts are dropped while not connected")
+                       .arg(result));
 }
 
 void CTillplugHostWnd::OnClose() { Report(QStringLiteral("Close"), site_.Close()); }
@@ -152,9 +171,9 @@ void CTillplugHostWnd::OnLoad() {
 }
 
 void CTillplugHostWnd::Report(const QString& what, HRESULT hr) {
-  const QString result = SUCCEEDED(hr) ? QStringLiteral("ok")
-                                       : QStringLiteral("failed: 0x%1").arg(
-                                             static_cast<quint32>(hr), 8, 16, QLatin1Char('0'));
+  const QString result = SUCCEEDED(hr)
+                             ? QStringLiteral("ok")
+                             : QStringLiteral("failed: ") + QString::fromStdString(HResultText(hr));
   status_->setText(what + QStringLiteral(" ") + result);
   form_->update();
 }

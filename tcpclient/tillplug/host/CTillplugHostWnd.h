@@ -1,12 +1,15 @@
 // The window of tillplug_host, a small container of the Tillplug control:
 // a form on which the control is drawn as at design time, the peer (host
 // and port) with Open and Close, a text with Send, a file with Save and
-// Load, About, and a status line with the result of the last call. The
-// work is done by ControlSite; the window lays out and wires.
+// Load, About, and a status line with the result of the last call (error
+// codes with their names; for a control that is not registered, the
+// command that registers it). The work is done by ControlSite; the window
+// lays out and wires.
 #ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
 #define POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
 
 #include <QWidget>
+#include <string>
 
 #include "tcpclient/tillplug/host/ControlSite.h"
 
@@ -18,8 +21,10 @@ class CTillplugHostWnd : public QWidget {
   Q_OBJECT
 
  public:
-  // Creates the control registered for progId.
-  explicit CTillplugHostWnd(const char* progId, QWidget* parent = nullptr);
+  // Creates the control registered for progId; registerCommand is what the
+  // window shows when that class is not registered.
+  CTillplugHostWnd(const char* progId, const std::string& registerCommand,
+                   QWidget* parent = nullptr);
 
   ControlSite& Site() { return site_; }
 

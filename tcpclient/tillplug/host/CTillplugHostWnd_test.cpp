@@ -17,8 +17,8 @@
 #include "platform/registry/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
-#include "tcpclient/TestSupport.h"
 #include "tcpclient/tillplug/Tillplug.h"
+#include "tcpclient/tillplug/host/HostMessages.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.
@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 constexpr int kMargin = 16;  // where the form puts the control
+constexpr char kSendReturned0[] = "Send returned 0; texts are dropped while not connected";
 
 std::string Le32(std::uint32_t value) {
   std::string bytes(4, '\0');
@@ -50,7 +51,8 @@ class TillplugHostTest : public ::testing::Test {
     ASSERT_EQ(comtest::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output),
               0)
         << output;
-    window_ = std::make_unique<CTillplugHostWnd>(kTillplugProgId);
+    window_ = std::make_unique<CTillplugHostWnd>(kTillplugProgId,
+                                                 RegisterCommand(REGSVR32, TILLPLUG_LIBRARY));
     window_->resize(480, 320);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -69,20 +71,18 @@ class TillplugHostTest : public ::testing::Test {
   std::string Status() { return Child<QLabel>("status")->text().toStdString(); }
   void SetText(const char* field, const QString& text) { Child<QLineEdit>(field)->setText(text); }
 
-  // Opens to the peer and sends "w;" until it arrives; drains the peer.
+  // Opens to the peer and sends through the window until texts arrive and
+  // nothing sent before is left unread.
   bool OpenTo(LoopbackPeer& peer) {
     Child<QSpinBox>("port")->setValue(peer.Port());
     Click("open");
     if (Status() != "Open ok" || !peer.Accept(kWaitMs)) return false;
-    SetText("text", QStringLiteral("w;"));
-    const bool arrived = testsupport::WaitUntil(
-        [&] {
+    return peer.WaitUntilReceiving(
+        [&](const char* text) {
+          SetText("text", QString::fromLatin1(text));
           Click("send");
-          return !peer.ReadUntilQuiet(20).empty();
         },
         kWaitMs);
-    peer.ReadUntilQuiet(300);
-    return arrived;
   }
 
   QImage FormImage() { return Child<QWidget>("form")->grab().toImage(); }
@@ -111,7 +111,7 @@ TEST_F(TillplugHostTest, OpensSendsAndClosesThroughTheButtons) {
   ASSERT_TRUE(OpenTo(peer));
   SetText("text", QString::fromUtf8("Итого 5;"));
   Click("send");
-  EXPECT_EQ(Status(), "Send ok");
+  EXPECT_EQ(Status(), kSendReturned0);
   SetText("text", QStringLiteral("next;"));
   QTest::keyClick(Child<QLineEdit>("text"), Qt::Key_Return);  // Enter sends too
   const std::string expected = "\xC8\xF2\xEE\xE3\xEE 5;next;";
@@ -119,6 +119,8 @@ TEST_F(TillplugHostTest, OpensSendsAndClosesThroughTheButtons) {
   Click("close");
   EXPECT_EQ(Status(), "Close ok");
   EXPECT_TRUE(peer.WaitForClose(kWaitMs));
+  Click("send");  // Send still returns 0; the status does not say the text went out
+  EXPECT_EQ(Status(), kSendReturned0);
 }
 
 TEST_F(TillplugHostTest, SavesAndLoadsTheControlThroughAFile) {
@@ -143,10 +145,11 @@ TEST_F(TillplugHostTest, SavesAndLoadsTheControlThroughAFile) {
        ClassId(CLSID_Tillplug) + Le32(0x00020000) + Le32(5292) + Le32(2646) + Le32(0),
        "Load ok", 200},
       {"garbage", ClassId(CLSID_Tillplug) + "\x01\x02\x03\x04\xff\xff\xff\xff\x05\x06\x07\x08\x09\x0a\x0b\x0c",
-       "Load failed: 0x800a017c", 100},
-      {"truncated", ClassId(CLSID_Tillplug) + Le32(0x00010000), "Load failed: 0x8003001e", 100},
-      {"another class", ClassId(CLSID_TillplugPropPage) + Le32(0x00010000), "Load failed: 0x80040111",
-       100},
+       "Load failed: 0x800a017c (CTL_E_INVALIDPROPERTYVALUE)", 100},
+      {"truncated", ClassId(CLSID_Tillplug) + Le32(0x00010000),
+       "Load failed: 0x8003001e (STG_E_READFAULT)", 100},
+      {"another class", ClassId(CLSID_TillplugPropPage) + Le32(0x00010000),
+       "Load failed: 0x80040111 (CLASS_E_CLASSNOTAVAILABLE)", 100},
   };
   for (const Case& c : cases) {
     QFile file(path);
@@ -194,6 +197,55 @@ TEST_F(TillplugHostTest, AboutBoxStaysUntilTheUserPressesOk) {
   EXPECT_EQ(lines.size(), 2);
   EXPECT_EQ(during, "during;");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Without registration nothing works: the window says so and shows the
+// command that registers the control where this registry lives, which
+// does the job.
+TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
+  OffscreenApplication("tillplug_host_test");
+  TempRegistryDir registry;
+  const std::string command = RegisterCommand(REGSVR32, TILLPLUG_LIBRARY);
+  EXPECT_EQ(command, "POSBRIDGE_REGISTRY_DIR=" + registry.path().string() + " " + REGSVR32 +
+                         " " + TILLPLUG_LIBRARY);
+  {
+    CTillplugHostWnd window(kTillplugProgId, command);
+    window.resize(480, 320);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.grab().save(QString::fromLatin1(TILLPLUG_ARTIFACT_DIR "/tillplug_host_unregistered.png"));
+    const auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(),
+              "Create TILLPLUG.TillplugCtrl.1 failed: 0x80040154 (REGDB_E_CLASSNOTREG)\n"
+              "The control is not registered. Register it, then start tillplug_host again:\n" +
+                  command);
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("open"))->isEnabled());
+  }
+  unsetenv("POSBRIDGE_REGISTRY_DIR");  // the command names the folder itself
+  std::string output;
+  ASSERT_EQ(comtest::RunCommand(command, &output), 0) << output;
+  setenv("POSBRIDGE_REGISTRY_DIR", registry.path().c_str(), 1);
+  CTillplugHostWnd window(kTillplugProgId, command);
+  const auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text().toStdString(), "Create TILLPLUG.TillplugCtrl.1 ok");
+}
+
+// The host takes Qt's arguments and no others: anything else gets the
+// usage line and exit status 2, before a window opens.
+TEST(TillplugHostStartTest, ArgumentsOtherThanQtsGetTheUsageLine) {
+  for (const char* args : {"--help", "9100", "-platform offscreen extra"}) {
+    std::string output;
+    // Bounded: a host that opens its window instead runs until it is closed.
+    EXPECT_EQ(comtest::RunCommand(std::string("QT_QPA_PLATFORM=offscreen timeout 20 ") +
+                                      TILLPLUG_HOST + " " + args + " < /dev/null",
+                                  &output),
+              2)
+        << args;
+    EXPECT_NE(output.find("usage: tillplug_host [Qt options]\n"), std::string::npos)
+        << args << ": " << output;
+  }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ HRESULT ControlSite::Create(const char* progId) {
   return hr;
 }
 
-HRESULT ControlSite::Call(const char16_t* name, VARIANT* args, UINT count) {
+HRESULT ControlSite::Call(const char16_t* name, VARIANT* args, UINT count, VARIANT* result) {
   if (m_dispatch == nullptr) return E_UNEXPECTED;
   LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
   DISPID id = DISPID_UNKNOWN;
@@ -61,8 +61,8 @@ HRESULT ControlSite::Call(const char16_t* name, VARIANT* args, UINT count) {
     VARIANT reversed[2];
     for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
     DISPPARAMS params = {reversed, nullptr, count, 0};
-    hr = m_dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                            nullptr, nullptr, nullptr);
+    hr = m_dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result,
+                            nullptr, nullptr);
   }
   for (UINT i = 0; i < count; ++i) VariantClear(&args[i]);
   return hr;
@@ -76,9 +76,14 @@ HRESULT ControlSite::Open(const std::string& host, LONG port) {
   return Call(u"Open", args, 2);
 }
 
-HRESULT ControlSite::Send(const std::string& text) {
+HRESULT ControlSite::Send(const std::string& text, LONG* result) {
   VARIANT arg = TextArg(text);
-  return Call(u"Send", &arg, 1);
+  VARIANT answer;
+  VariantInit(&answer);
+  const HRESULT hr = Call(u"Send", &arg, 1, &answer);
+  if (result != nullptr) *result = answer.vt == VT_I4 ? answer.lVal : 0;
+  VariantClear(&answer);
+  return hr;
 }
 
 HRESULT ControlSite::Close() { return Call(u"Close", nullptr, 0); }

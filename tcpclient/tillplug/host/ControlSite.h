@@ -32,7 +32,8 @@ class ControlSite {
   // The control's methods, through GetIDsOfNames and Invoke. Texts are in
   // the ANSI code page (1251).
   HRESULT Open(const std::string& host, LONG port);
-  HRESULT Send(const std::string& text);
+  // *result (where given) is what Send returned.
+  HRESULT Send(const std::string& text, LONG* result = nullptr);
   HRESULT Close();
   HRESULT AboutBox();
 
@@ -45,7 +46,8 @@ class ControlSite {
   HRESULT Load(const std::string& data);
 
  private:
-  HRESULT Call(const char16_t* name, VARIANT* args, UINT count);
+  // result, where given, receives the method's result.
+  HRESULT Call(const char16_t* name, VARIANT* args, UINT count, VARIANT* result = nullptr);
   void Release();
 
   CLSID m_clsid{};

@@ -1,0 +1,113 @@
+#include "tcpclient/tillplug/host/HostMessages.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/registry/HiveStore.h"
+#include "platform/control/OleCtl.h"
+#include "platform/com/Stream.h"
+
+namespace {
+
+struct NamedCode {
+  HRESULT code;
+  const char* name;
+};
+
+#define POS_NAMED_CODE(code) \
+  NamedCode { code, #code }
+
+constexpr NamedCode kNamedCodes[] = {
+    POS_NAMED_CODE(S_OK),
+    POS_NAMED_CODE(S_FALSE),
+    POS_NAMED_CODE(E_NOTIMPL),
+    POS_NAMED_CODE(E_NOINTERFACE),
+    POS_NAMED_CODE(E_POINTER),
+    POS_NAMED_CODE(E_FAIL),
+    POS_NAMED_CODE(E_UNEXPECTED),
+    POS_NAMED_CODE(E_OUTOFMEMORY),
+    POS_NAMED_CODE(E_INVALIDARG),
+    POS_NAMED_CODE(CLASS_E_NOAGGREGATION),
+    POS_NAMED_CODE(CLASS_E_CLASSNOTAVAILABLE),
+    POS_NAMED_CODE(REGDB_E_CLASSNOTREG),
+    POS_NAMED_CODE(REGDB_E_KEYMISSING),
+    POS_NAMED_CODE(CO_E_CLASSSTRING),
+    POS_NAMED_CODE(CO_E_DLLNOTFOUND),
+    POS_NAMED_CODE(CO_E_ERRORINDLL),
+    POS_NAMED_CODE(DISP_E_UNKNOWNINTERFACE),
+    POS_NAMED_CODE(DISP_E_MEMBERNOTFOUND),
+    POS_NAMED_CODE(DISP_E_PARAMNOTFOUND),
+    POS_NAMED_CODE(DISP_E_TYPEMISMATCH),
+    POS_NAMED_CODE(DISP_E_UNKNOWNNAME),
+    POS_NAMED_CODE(DISP_E_NONAMEDARGS),
+    POS_NAMED_CODE(DISP_E_BADVARTYPE),
+    POS_NAMED_CODE(DISP_E_EXCEPTION),
+    POS_NAMED_CODE(DISP_E_OVERFLOW),
+    POS_NAMED_CODE(DISP_E_BADINDEX),
+    POS_NAMED_CODE(DISP_E_BADPARAMCOUNT),
+    POS_NAMED_CODE(DISP_E_PARAMNOTOPTIONAL),
+    POS_NAMED_CODE(TYPE_E_REGISTRYACCESS),
+    POS_NAMED_CODE(TYPE_E_LIBNOTREGISTERED),
+    POS_NAMED_CODE(TYPE_E_ELEMENTNOTFOUND),
+    POS_NAMED_CODE(TYPE_E_CANTLOADLIBRARY),
+    POS_NAMED_CODE(OLE_S_USEREG),
+    POS_NAMED_CODE(OLE_E_ADVISENOTSUPPORTED),
+    POS_NAMED_CODE(OLE_E_NOCONNECTION),
+    POS_NAMED_CODE(DV_E_DVASPECT),
+    POS_NAMED_CODE(SELFREG_E_TYPELIB),
+    POS_NAMED_CODE(SELFREG_E_CLASS),
+    POS_NAMED_CODE(CTL_E_INVALIDPROPERTYVALUE),
+    POS_NAMED_CODE(STG_E_INVALIDFUNCTION),
+    POS_NAMED_CODE(STG_E_INVALIDPOINTER),
+    POS_NAMED_CODE(STG_E_WRITEFAULT),
+    POS_NAMED_CODE(STG_E_READFAULT),
+    POS_NAMED_CODE(STG_E_INVALIDPARAMETER),
+    POS_NAMED_CODE(STG_E_MEDIUMFULL),
+};
+
+#undef POS_NAMED_CODE
+
+// The word as the shell reads it back: as it is when it holds nothing the
+// shell treats specially, else in single quotes.
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=.,/:@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+const char* HResultName(HRESULT hr) {
+  for (const NamedCode& named : kNamedCodes) {
+    if (named.code == hr) return named.name;
+  }
+  return nullptr;
+}
+
+std::string HResultText(HRESULT hr) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(hr));
+  const char* name = HResultName(hr);
+  return name == nullptr ? std::string(hex) : std::string(hex) + " (" + name + ")";
+}
+
+std::string RegisterCommand(const std::string& regsvr32, const std::string& module) {
+  const std::string folder =
+      std::filesystem::path(platform::HiveStore::FilePath(platform::Hive::kClassesRoot))
+          .parent_path()
+          .string();
+  return std::string(platform::HiveStore::kFolderVariable) + "=" + ShellWord(folder) + " " +
+         ShellWord(regsvr32) + " " + ShellWord(module);
+}
