@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -210,14 +211,17 @@ TEST_F(DatabaseSchemaTest, OddTableNamesListTheirColumnsAndAreNeverStatements) {
   Execute(db, statements);
   const std::string before = ReadAll(db);
 
-  DatabaseSchema schema;
-  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + db.string())));
-  for (const Table& t : tables) {
-    EXPECT_EQ(schema.Columns(t.name), t.columns) << t.name.toStdString();
+  std::vector<std::string> connections = {"Provider=SQLite;Data Source=" + db.string()};
+  if (!driver_.empty()) connections.push_back("Provider=MSDASQL;Extended Properties=\"" + OdbcOf(db) + "\"");
+  for (const std::string& connection : connections) {
+    DatabaseSchema schema;
+    ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << schema.error().toStdString();
+    for (const Table& t : tables) {
+      EXPECT_EQ(schema.Columns(t.name), t.columns) << connection << " " << t.name.toStdString();
+    }
+    EXPECT_EQ(schema.Columns("KEEP\"); DROP TABLE KEEP; --"), QStringList()) << connection;
+    EXPECT_EQ(schema.Tables()->size(), std::size(tables) + 1) << connection;
   }
-  EXPECT_EQ(schema.Columns("KEEP\"); DROP TABLE KEEP; --"), QStringList());
-  EXPECT_EQ(schema.Tables()->size(), std::size(tables) + 1);
-  schema.Close();
   EXPECT_EQ(ReadAll(db), before);
 }
 

@@ -751,6 +751,16 @@ TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
   const fs::path missing = dir_ / "new.db";
   StoreConnection("Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=" + missing.string() +
                   ";PWD=secret\"");
+  const fs::path hive_file = registry_.path() / "HKEY_CURRENT_USER.reg";
+  ASSERT_NE(ReadAll(hive_file).find("secret"), std::string::npos);
+  // Stored again at exit, the string has lost its password.
+  Open();
+  EXPECT_FALSE(form_->ConnectionString().contains(QStringLiteral("secret")));
+  Close();
+  EXPECT_EQ(ReadAll(hive_file).find("secret"), std::string::npos);
+
+  StoreConnection("Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=" + missing.string() +
+                  ";PWD=secret\"");
   Open();
   QString shown, title, text;
   WhenModal([&](QWidget* modal) {
@@ -766,7 +776,7 @@ TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
   Close();
   unsetenv("ODBCSYSINI");
   EXPECT_FALSE(fs::exists(missing));
-  const std::string hive = ReadAll(registry_.path() / "HKEY_CURRENT_USER.reg");
+  const std::string hive = ReadAll(hive_file);
   EXPECT_NE(hive.find("DATABASE="), std::string::npos) << hive;
   EXPECT_EQ(hive.find("secret"), std::string::npos) << hive;
 }
