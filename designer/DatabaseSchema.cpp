@@ -54,7 +54,7 @@ bool HasKeyText(const std::string& text, const char* key) {
 // replace no key, even for a driver that reads the first of two keys alike.
 // nullopt when the string cannot be read.
 std::optional<std::string> OdbcString(const ConnectionString& connection, const QString& password) {
-  std::string text = connection.Get("Extended Properties");
+  const std::string text = connection.Get("Extended Properties");
   const std::string source = connection.Get("Data Source");
   std::optional<ConnectionString> odbc;
   if (text.empty() && source.find('=') == std::string::npos) {

@@ -42,11 +42,11 @@ int OpenWithoutWaiting(const std::string& path) {
 // bytes read, 0 at the end of the stream or on an error, or kNothingYet. A
 // FIFO that no writer has opened yet reports nothing (Linux reports its
 // hang-up only once a writer has come and gone), so it is waited for.
-template <typename TimePoint>
-ssize_t Read(int fd, unsigned char* buffer, size_t size, TimePoint deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TimePoint::clock::now());
+ssize_t Read(int fd, unsigned char* buffer, size_t size, std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
   pollfd p{fd, POLLIN, 0};
-  const int ready = ::poll(&p, 1, static_cast<int>(std::max<decltype(left.count())>(left.count(), 0)));
+  const int ready = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
   if (ready == 0) return kNothingYet;
   if (ready < 0) return errno == EINTR ? kNothingYet : 0;
   const ssize_t got = ::read(fd, buffer, size);
