@@ -5,8 +5,10 @@
 
 namespace {
 
-constexpr std::string_view kExtendedProperties = "Extended Properties";
 constexpr std::string_view kBlanks = " \t\r\n";
+// How deep connection strings held in values are looked into; a value
+// deeper than this that names a password is dropped.
+constexpr int kMaxNesting = 8;
 
 bool SameKey(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -21,6 +23,14 @@ bool EndsWithKey(std::string_view key, std::string_view tail) {
 
 bool IsPasswordKey(std::string_view key) {
   return SameKey(key, "Password") || SameKey(key, "PWD") || EndsWithKey(key, " Password");
+}
+
+// Whether text names a password key anywhere, in any case.
+bool MentionsPassword(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("pwd") != std::string::npos || lower.find("password") != std::string::npos;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -58,22 +68,21 @@ bool NeedsQuotes(std::string_view value, ConnectionString::Syntax syntax) {
   return value.find_first_of(";\"'") != std::string_view::npos;
 }
 
-std::string Quote(std::string_view value, ConnectionString::Syntax syntax) {
-  if (!NeedsQuotes(value, syntax)) return std::string(value);
-  char open = '"';
-  char close = '"';
-  if (syntax == ConnectionString::Syntax::kOdbc) {
-    open = '{';
-    close = '}';
-  } else if (value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos) {
-    open = close = '\'';
-  }
+// value between open and close, the closing character doubled inside.
+std::string Enclose(std::string_view value, char open, char close) {
   std::string out(1, open);
   for (char c : value) {
     out += c;
     if (c == close) out += close;
   }
   return out + close;
+}
+
+std::string Quote(std::string_view value, ConnectionString::Syntax syntax) {
+  if (!NeedsQuotes(value, syntax)) return std::string(value);
+  if (syntax == ConnectionString::Syntax::kOdbc) return Enclose(value, '{', '}');
+  const bool single = value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos;
+  return single ? Enclose(value, '\'', '\'') : Enclose(value, '"', '"');
 }
 
 }  // namespace
@@ -162,17 +171,54 @@ void ConnectionString::Remove(std::string_view key) {
   std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key); });
 }
 
-void ConnectionString::RemovePasswords() {
+std::string ConnectionString::GetUnquoted(std::string_view key) const {
+  const std::string raw = Get(key);
+  if (syntax_ != Syntax::kOdbc || raw.empty() || raw.front() != '{') return raw;
+  size_t pos = 0;
+  return ReadQuoted(raw, pos, '}').value_or(raw);
+}
+
+void ConnectionString::SetQuoted(std::string_view key, std::string_view text) {
+  Set(key, syntax_ == Syntax::kOdbc ? Quote(text, syntax_) : std::string(text));
+}
+
+void ConnectionString::RemovePasswords() { StripPasswords(0); }
+
+bool ConnectionString::StripPasswords(int depth) {
+  const size_t before = pairs_.size();
   std::erase_if(pairs_, [](const auto& p) { return IsPasswordKey(p.first); });
-  if (syntax_ != Syntax::kOleDb || !Has(kExtendedProperties)) return;
-  std::optional<ConnectionString> odbc = Parse(Get(kExtendedProperties), Syntax::kOdbc);
-  if (!odbc) {
-    // An ODBC string that cannot be read could hide a password: drop it.
-    Remove(kExtendedProperties);
-    return;
+  bool changed = pairs_.size() != before;
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    std::string& value = it->second;
+    if (value.find('=') == std::string::npos) {
+      ++it;
+      continue;
+    }
+    // A connection string held in the value; an ODBC value keeps its
+    // braces, so look inside them.
+    const bool braced = syntax_ == Syntax::kOdbc && value.front() == '{';
+    size_t pos = 0;
+    const std::string inner = braced ? ReadQuoted(value, pos, '}').value_or(value) : value;
+    std::optional<ConnectionString> nested;
+    if (depth < kMaxNesting) nested = Parse(inner, Syntax::kOdbc);
+    if (!nested) {
+      // Text that cannot be read could hide a password.
+      if (MentionsPassword(inner)) {
+        it = pairs_.erase(it);
+        changed = true;
+      } else {
+        ++it;
+      }
+      continue;
+    }
+    if (nested->StripPasswords(depth + 1)) {
+      const std::string text = nested->ToString();
+      value = braced ? Enclose(text, '{', '}') : text;
+      changed = true;
+    }
+    ++it;
   }
-  odbc->RemovePasswords();
-  Set(kExtendedProperties, odbc->ToString());
+  return changed;
 }
 
 std::string ConnectionString::ToString() const {

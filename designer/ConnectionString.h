@@ -11,8 +11,11 @@
 // with "==" in the OLE DB form.
 //
 // RemovePasswords drops every password a string can carry: the keys
-// "Password" and "PWD", any key ending in " Password", and the same inside
-// an ODBC string held in "Extended Properties".
+// "Password" and "PWD" (in any case), any key ending in " Password", and
+// the same inside any value that is itself a connection string (an ODBC
+// string in "Extended Properties" or in "Data Source", a braced ODBC value),
+// at any depth. A value that holds '=' but cannot be read, and names a
+// password key, is dropped whole.
 #ifndef POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_
 #define POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_
 
@@ -42,6 +45,11 @@ class ConnectionString {
   bool Has(std::string_view key) const;
   // Sets key, in place when it is there, else at the end.
   void Set(std::string_view key, std::string_view value);
+  // ODBC only: key's value with its braces taken off ("}}" read as '}'),
+  // and key set to text, braced where ';', '=', a brace or outer blanks
+  // would otherwise be read as syntax.
+  std::string GetUnquoted(std::string_view key) const;
+  void SetQuoted(std::string_view key, std::string_view text);
   void Remove(std::string_view key);
 
   void RemovePasswords();
@@ -56,6 +64,9 @@ class ConnectionString {
   const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
 
  private:
+  // RemovePasswords at a nesting depth; true when something was removed.
+  bool StripPasswords(int depth);
+
   Syntax syntax_;
   std::vector<std::pair<std::string, std::string>> pairs_;
 };

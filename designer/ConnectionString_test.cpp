@@ -41,6 +41,31 @@ TEST(ConnectionStringTest, OdbcStringsKeepTheirBraces) {
   EXPECT_FALSE(ConnectionString::Parse("DRIVER={SQLite3", ConnectionString::Syntax::kOdbc));
 }
 
+TEST(ConnectionStringTest, OdbcValuesSetFromTextAreNeverSyntax) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"plain", "K=plain"},
+      {"pw;DRIVER={Other}", "K={pw;DRIVER={Other}}}"},
+      {"a=b", "K={a=b}"},
+      {"}", "K={}}}"},
+      {"{x", "K={{x}"},
+      {" blank ", "K={ blank }"},
+      {"", "K="},
+  };
+  for (const Case& c : cases) {
+    ConnectionString odbc(ConnectionString::Syntax::kOdbc);
+    odbc.SetQuoted("K", c.text);
+    EXPECT_EQ(odbc.ToString(), c.written) << c.text;
+    const auto again = ConnectionString::Parse(odbc.ToString(), ConnectionString::Syntax::kOdbc);
+    ASSERT_TRUE(again) << c.text;
+    EXPECT_EQ(again->pairs().size(), 1u) << c.text;
+    EXPECT_EQ(again->GetUnquoted("k"), c.text);
+  }
+}
+
 TEST(ConnectionStringTest, EveryPasswordIsRemoved) {
   struct Case {
     const char* text;
@@ -57,6 +82,17 @@ TEST(ConnectionStringTest, EveryPasswordIsRemoved) {
       {"not a connection string Password=s", ""},
       {"garbage;Password=s", ""},
       {"Provider=SQLite;User ID=kassa", "Provider=SQLite;User ID=kassa"},
+      // An ODBC string in "Data Source", keys in any case, braced values.
+      {"Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=/new.db;PWD=secret\"",
+       "Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=/new.db\""},
+      {"Provider=MSDASQL;Extended Properties=\"DSN=x;pAsSwOrD=s;Pwd=t\"", "Provider=MSDASQL;Extended Properties=DSN=x"},
+      {"Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Options={Mode=1;PWD={s}}}\"",
+       "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Options={Mode=1}\""},
+      {"Provider=SQLite;Data Source=\"x=1;pwd={open\"", "Provider=SQLite"},
+      // Nothing to remove: the values stay as they were.
+      {"Provider=SQLite;Data Source=/data/a=b.db", "Provider=SQLite;Data Source=/data/a=b.db"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Extended Properties=\"Excel 8.0;HDR=Yes\"",
+       "Provider=Microsoft.Jet.OLEDB.4.0;Extended Properties=\"Excel 8.0;HDR=Yes\""},
   };
   for (const Case& c : cases) EXPECT_EQ(ConnectionString::WithoutPasswords(c.text), c.without) << c.text;
 }

@@ -7,14 +7,15 @@
 //   SQLite    "Data Source" is a database file, opened read-only; a file that
 //             does not exist is an error and is never created.
 //   MSDASQL   ODBC through unixODBC: "Data Source" names a data source, or
-//             "Extended Properties" holds an ODBC string such as
-//             "DRIVER={SQLite3};DATABASE=/data/pos.db"; opened in read-only
-//             access mode (the SQLite ODBC driver is also told not to make
-//             a database file that is not there). A string without
+//             "Extended Properties" (or "Data Source" itself) holds an ODBC
+//             string such as "DRIVER={SQLite3};DATABASE=/data/pos.db";
+//             opened in read-only access mode, and the driver is told not to
+//             make a database file that is not there. A string without
 //             "Provider" means MSDASQL.
 // Any other provider is an error ("Provider cannot be found. ...").
 // "User ID" is the user name. A password is taken only as an argument of
-// Open, used for that opening and not kept.
+// Open, used for that opening and not kept. For ODBC both are quoted as
+// ODBC values, so that nothing in them is read as a key.
 //
 // Errors carry the driver's text. Needs a QCoreApplication.
 #ifndef POSBRIDGE_DESIGNER_DATABASESCHEMA_H_
@@ -44,8 +45,10 @@ class DatabaseSchema {
   // order; nullopt with error() set on failure.
   std::optional<QStringList> Tables();
   // The column names of table in the driver's order (empty for a table
-  // without columns or one that is not there).
-  QStringList Columns(const QString& table);
+  // without columns or one that is not there); nullopt with error() set
+  // when they cannot be listed. Any name only names: for SQLite it is a
+  // bound value of the column query, never part of a statement.
+  std::optional<QStringList> Columns(const QString& table);
 
   const QString& error() const { return error_; }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,21 @@ class DatabaseSchemaTest : public ::testing::Test {
     QSqlDatabase::removeDatabase(QStringLiteral("maker"));
   }
 
+  // Runs statements on a new SQLite file at path.
+  static void Execute(const fs::path& path, const QStringList& statements) {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+      db.setDatabaseName(QString::fromStdString(path.string()));
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      for (const QString& statement : statements) ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+  }
+
+  std::string OdbcOf(const fs::path& db) const { return "DRIVER={SQLite3};DATABASE=" + db.string(); }
+
   fs::path dir_;
   std::string driver_;
 };
@@ -103,10 +119,12 @@ TEST_F(DatabaseSchemaTest, SqliteFileListsUserTablesAndColumnsAndIsNotWritten) {
   ASSERT_TRUE(tables);
   EXPECT_EQ(*tables, kTables);  // sqlite_sequence is a system table
   EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns);
-  EXPECT_EQ(schema.Columns("WIDE").size(), 1000);
-  EXPECT_EQ(schema.Columns("WIDE").back(), "C999");
-  EXPECT_TRUE(schema.Columns("NO_SUCH_TABLE").isEmpty());
-  EXPECT_TRUE(schema.Columns("x\"); DROP TABLE POS_LOG_DETAIL; --").isEmpty());
+  const auto wide = schema.Columns("WIDE");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->size(), 1000);
+  EXPECT_EQ(wide->back(), "C999");
+  EXPECT_EQ(schema.Columns("NO_SUCH_TABLE"), QStringList());
+  EXPECT_EQ(schema.Columns("x\"); DROP TABLE POS_LOG_DETAIL; --"), QStringList());
   schema.Close();
   EXPECT_EQ(ReadAll(Db()), before);
 }
@@ -166,6 +184,122 @@ TEST_F(DatabaseSchemaTest, OdbcSqliteFileThatIsNotThereIsNotCreated) {
   schema.Tables();
   schema.Close();
   EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(DatabaseSchemaTest, OddTableNamesListTheirColumnsAndAreNeverStatements) {
+  // Names Qt's own quoting gets wrong, and names that would be SQL if they
+  // were pasted into a statement.
+  struct Table {
+    QString name;
+    QStringList columns;
+  };
+  const Table tables[] = {
+      {"br[ack]et", {"A", "B"}},
+      {"a.b", {"C"}},
+      {"\"lead", {"D"}},
+      {"x\"); DROP TABLE KEEP; --", {"E"}},
+      {"semi;colon)", {"F", "G"}},
+      {"' OR 1=1 --", {"H"}},
+  };
+  const fs::path db = dir_ / "odd.db";
+  QStringList statements = {"CREATE TABLE KEEP (K)"};
+  for (const Table& t : tables) {
+    QString quoted = t.name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    statements << QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(quoted, t.columns.join(u','));
+  }
+  Execute(db, statements);
+  const std::string before = ReadAll(db);
+
+  std::vector<std::string> connections = {"Provider=SQLite;Data Source=" + db.string()};
+  if (!driver_.empty()) connections.push_back("Provider=MSDASQL;Extended Properties=\"" + OdbcOf(db) + "\"");
+  for (const std::string& connection : connections) {
+    DatabaseSchema schema;
+    ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << schema.error().toStdString();
+    for (const Table& t : tables) {
+      EXPECT_EQ(schema.Columns(t.name), t.columns) << connection << " " << t.name.toStdString();
+    }
+    EXPECT_EQ(schema.Columns("KEEP\"); DROP TABLE KEEP; --"), QStringList()) << connection;
+    EXPECT_EQ(schema.Tables()->size(), std::size(tables) + 1) << connection;
+  }
+  EXPECT_EQ(ReadAll(db), before);
+}
+
+TEST_F(DatabaseSchemaTest, ColumnsThatCannotBeListedGiveTheDriversError) {
+  // A view whose table is gone is listed, but its columns cannot be.
+  const fs::path db = dir_ / "broken.db";
+  Execute(db, {"CREATE TABLE T (X)", "CREATE VIEW V AS SELECT X FROM T", "DROP TABLE T"});
+  DatabaseSchema schema;
+  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + db.string())));
+  ASSERT_EQ(schema.Tables(), QStringList{"V"});
+  EXPECT_FALSE(schema.Columns("V"));
+  EXPECT_TRUE(schema.error().contains("no such table")) << schema.error().toStdString();
+
+  schema.Close();
+  EXPECT_FALSE(schema.Columns("V"));
+  EXPECT_FALSE(schema.error().isEmpty());
+}
+
+TEST_F(DatabaseSchemaTest, ErrorJoinsTheDriversTwoTexts) {
+  std::ofstream(dir_ / "text.db") << "these bytes are not a database, just text of some length\n";
+  DatabaseSchema schema;
+  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + (dir_ / "text.db").string())));
+  EXPECT_FALSE(schema.Tables());
+  EXPECT_EQ(schema.error(), "Unable to execute statement: file is not a database");
+}
+
+TEST_F(DatabaseSchemaTest, OdbcUserNameAndPasswordAddNoKey) {
+  if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
+  // Appended as they stand, these would make the driver manager load a
+  // library named Other (or Qt read the string as a file DSN).
+  const std::string user = ";User ID=\"u;DRIVER={Other};y=}\"";
+  const std::string by_driver = "Provider=MSDASQL;Extended Properties=\"" + OdbcOf(Db()) + "\"" + user;
+  const std::string by_name = "Provider=MSDASQL;Data Source=posdsn" + user;
+  struct Case {
+    std::string connection;
+    const char* password;
+    bool opens;
+  };
+  const Case cases[] = {
+      {by_driver, "pw;DRIVER={Other}=x}{", true},
+      {by_name, "pw;DRIVER={Other}=x}{", true},
+      {by_driver, "{pw.dsn}", true},
+      {by_name, "{pw.dsn}", false},  // the data source cannot be named beside it: refused
+  };
+  for (const Case& c : cases) {
+    DatabaseSchema schema;
+    const bool opened = schema.Open(QString::fromStdString(c.connection), QString::fromLatin1(c.password));
+    EXPECT_FALSE(schema.error().contains("Other")) << schema.error().toStdString();
+    ASSERT_EQ(opened, c.opens) << c.connection << " " << c.password << ": " << schema.error().toStdString();
+    if (!opened) continue;
+    const auto tables = schema.Tables();
+    ASSERT_TRUE(tables) << c.connection;
+    EXPECT_TRUE(tables->contains("POS_LOG_MASTER")) << c.connection;
+  }
+}
+
+TEST_F(DatabaseSchemaTest, NoOdbcPathCreatesADatabaseFile) {
+  if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
+  const fs::path missing = dir_ / "new.db";
+  std::ofstream(dir_ / "odbc.ini", std::ios::app) << "[missingdsn]\nDriver=SQLite3\nDatabase=" << missing.string()
+                                                  << "\n";
+  for (const std::string& connection : {
+           "Provider=MSDASQL;Data Source=\"" + OdbcOf(missing) + ";PWD=secret\"",
+           "Provider=MSDASQL;Extended Properties=\"" + OdbcOf(missing) + ";NoCreat=0\"",
+           std::string("Provider=MSDASQL;Data Source=missingdsn"),
+           std::string("Data Source=missingdsn;User ID=\"u;NoCreat=0\""),
+       }) {
+    DatabaseSchema schema;
+    if (schema.Open(QString::fromStdString(connection))) schema.Tables();
+    schema.Close();
+    EXPECT_FALSE(fs::exists(missing)) << connection;
+    fs::remove(missing);
+  }
+  // The ODBC string in "Data Source" still reaches a database that is there.
+  DatabaseSchema schema;
+  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=MSDASQL;Data Source=\"" + OdbcOf(Db()) + "\"")))
+      << schema.error().toStdString();
+  EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns);
 }
 
 }  // namespace

@@ -9,9 +9,15 @@
 // window serve its pending events, then reads the model list again and
 // checks the stop flag: a model chosen during the run applies from the next
 // byte, and a stop ends the run after the byte just fed, with every line
-// produced so far shown. A line still pending at
-// the end of the file is not shown. A file that cannot be opened ends the
-// run silently, after the filter was reset.
+// produced so far shown. A line still pending at the end of the file is not
+// shown. A file that cannot be opened ends the run silently, after the
+// filter was reset; a read error ends it like the end of the file.
+//
+// The file is never waited for with the window's events unserved: it is
+// opened and read without blocking, so a FIFO or a character device (a live
+// capture) is decoded as its bytes arrive, the passes go on every
+// kServeInterval while the run waits for them, and a stop ends the wait. A
+// FIFO's stream ends when its writer closes it.
 //
 // The filter lives as long as the DecodeRun, so what CFilter::Init keeps
 // (receipt totals, a pending fiscal frame) passes from one run to the next.
@@ -20,6 +26,7 @@
 #define POSBRIDGE_DESIGNER_DECODERUN_H_
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -61,15 +68,26 @@ class DecodeRun : private LineSink {
   void RequestStop() { stop_requested_ = true; }
 
   bool running() const { return running_; }
+  // The bytes of the current (or last) run fed to the filter so far.
+  uint64_t bytes_fed() const { return fed_; }
   CFilterEx& filter() { return filter_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   void AddLine(std::string_view line) override;
-  // Hands the pending lines to the host, then serves events.
-  void Serve(Host& host);
+  // Feeds bytes, with the event passes that fall due; false on a stop.
+  bool Feed(const unsigned char* bytes, size_t size, Host& host);
+  // One event pass: the pending lines to the host, events served, the model
+  // read again. False once a stop was requested.
+  bool Pass(Host& host);
 
   CFilterEx filter_;
   std::string pending_;
+  PosType model_ = 0;
+  Clock::time_point next_pass_;
+  unsigned since_clock_ = 0;
+  uint64_t fed_ = 0;
   bool stop_requested_ = false;
   bool running_ = false;
 };

@@ -1,13 +1,20 @@
 #include "designer/DecodeRun.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "designer/SameBytes.h"
 #include "engine/CollectingFilter.h"
 #include "engine/FiscalFrame.h"
 #include "engine/StreamCorpus.h"
@@ -104,7 +111,8 @@ TEST(DecodeRunTest, SameBytesAsTheEngineForEveryGeneratedStreamAndModel) {
   for (const auto& stream : StreamCorpus::Generated()) {
     TempFile file(stream.bytes);
     for (int model : {0, 1, 10, 28, 36, 45}) {
-      EXPECT_EQ(Decode(run, file.path(), model), Expected(reference, static_cast<PosType>(model), stream.bytes))
+      EXPECT_TRUE(SameBytes(Decode(run, file.path(), model),
+                            Expected(reference, static_cast<PosType>(model), stream.bytes)))
           << stream.name << " model " << model;
     }
   }
@@ -118,7 +126,7 @@ TEST(DecodeRunTest, RealCapturesMatchTheEngine) {
   for (const auto& capture : captures) {
     TempFile file(capture.bytes);
     const std::string memo = Decode(run, file.path(), 0);
-    EXPECT_EQ(memo, Expected(reference, 0, capture.bytes)) << capture.name;
+    EXPECT_TRUE(SameBytes(memo, Expected(reference, 0, capture.bytes))) << capture.name;
   }
 }
 
@@ -193,27 +201,38 @@ TEST(DecodeRunTest, LongRunServesEventsAndStopsOnRequestKeepingTheLinesShown) {
 
   // The next run starts afresh: a stop left over does not end it.
   run.RequestStop();
-  EXPECT_EQ(Decode(run, file.path(), 0), full);
+  EXPECT_TRUE(SameBytes(Decode(run, file.path(), 0), full));
 }
 
 TEST(DecodeRunTest, ModelChosenDuringTheRunAppliesAfterTheEventPass) {
-  // Model 2 and model 0 read this stream differently; the text area shows
-  // model 0's lines first, then model 2's.
+  // The first event pass chooses model 2: the text area holds what the
+  // filter makes of the bytes before that pass as model 0 and of every byte
+  // after it as model 2, one filter throughout.
   const std::string bytes = StreamCorpus::SyntheticCapture(16 << 20);
   TempFile file(bytes);
   DecodeRun run;
   FakeWindow window;
-  window.on_serve = [&] { window.model = 2; };
+  uint64_t switched_at = 0;
+  window.on_serve = [&] {
+    if (window.serves == 1) switched_at = run.bytes_fed();
+    window.model = 2;
+  };
   run.Run(file.path(), false, window);
   ASSERT_GE(window.serves, 1);
+  ASSERT_GT(switched_at, 0u);
+  ASSERT_LT(switched_at, bytes.size());
+
   CollectingFilter reference;
-  const std::string as0 = Expected(reference, 0, bytes);
-  const std::string as2 = Expected(reference, 2, bytes);
-  ASSERT_NE(as0, as2);
-  EXPECT_NE(window.memo, as0);
-  EXPECT_NE(window.memo, as2);
-  const size_t first_lines = window.memo.find("\r\n") + 2;
-  EXPECT_EQ(as0.compare(0, first_lines, window.memo, 0, first_lines), 0);
+  reference.Init();
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    reference.Process(i < switched_at ? 0 : 2, reinterpret_cast<const unsigned char*>(&bytes[i]), 1);
+  }
+  std::string expected;
+  for (const auto& out : reference.outputs()) expected += std::string(out.text.c_str()) + "\r\n";
+  // The switch shows: neither model alone gives these lines.
+  ASSERT_NE(expected, Expected(reference, 0, bytes));
+  ASSERT_NE(expected, Expected(reference, 2, bytes));
+  EXPECT_TRUE(SameBytes(window.memo, expected)) << "model 2 from byte " << switched_at;
 }
 
 TEST(DecodeRunTest, FileThatGrowsOrVanishesDuringTheRunIsReadToItsEnd) {
@@ -230,7 +249,99 @@ TEST(DecodeRunTest, FileThatGrowsOrVanishesDuringTheRunIsReadToItsEnd) {
   run.Run(file.path(), false, window);
   ASSERT_GE(window.serves, 1);
   CollectingFilter reference;
-  EXPECT_EQ(window.memo, Expected(reference, 0, bytes + tail));
+  EXPECT_TRUE(SameBytes(window.memo, Expected(reference, 0, bytes + tail)));
+}
+
+// A FIFO in a folder of its own, removed with it.
+class Fifo {
+ public:
+  Fifo() {
+    std::string pattern = (fs::temp_directory_path() / "designer_fifo.XXXXXX").string();
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    EXPECT_EQ(mkfifo(path().c_str(), 0600), 0);
+  }
+  ~Fifo() { fs::remove_all(dir_); }
+  std::string path() const { return (dir_ / "capture.fifo").string(); }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+// A flag one thread raises and another waits for, with a deadline past
+// which the waiter gives up (a failing test then ends instead of hanging).
+class Signal {
+ public:
+  void Raise() {
+    std::lock_guard lock(mutex_);
+    raised_ = true;
+    changed_.notify_all();
+  }
+  bool Wait(std::chrono::seconds deadline = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, deadline, [this] { return raised_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool raised_ = false;
+};
+
+TEST(DecodeRunTest, StreamWithoutDataIsWaitedForWithEventsServedAndAStopEndsTheWait) {
+  Fifo fifo;
+  const fs::path link = fifo.dir() / "link.log";
+  fs::create_symlink(fifo.path(), link);
+  for (const std::string& path : {fifo.path(), link.string(), std::string("/dev/zero")}) {
+    DecodeRun run;
+    FakeWindow window;
+    window.on_serve = [&] {
+      EXPECT_TRUE(run.running());
+      if (window.serves == 3) run.RequestStop();
+    };
+    Signal ended;
+    // A run that waits in its open (no event pass ever) is released by a
+    // writer that comes and goes, after the deadline.
+    std::thread release([&] {
+      if (ended.Wait()) return;
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    run.Run(path, false, window);
+    ended.Raise();
+    release.join();
+    EXPECT_EQ(window.serves, 3) << path;
+    EXPECT_EQ(window.memo, "") << path;
+    EXPECT_FALSE(run.running());
+  }
+}
+
+TEST(DecodeRunTest, FifoIsDecodedAsItsBytesArriveUntilTheWriterClosesIt) {
+  Fifo fifo;
+  DecodeRun run;
+  FakeWindow window;
+  Signal first_shown;
+  window.on_serve = [&] {
+    if (window.memo == "first line\r\n") first_shown.Raise();
+  };
+  bool shown_while_open = false;
+  // The writer holds the FIFO open until its first line is shown.
+  std::thread writer([&] {
+    const int fd = ::open(fifo.path().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string first = "first line\r\nsec";
+    const std::string rest = "ond\r\npending";
+    EXPECT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    shown_while_open = first_shown.Wait();
+    EXPECT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(fd);
+  });
+  run.Run(fifo.path(), false, window);
+  writer.join();
+  EXPECT_TRUE(shown_while_open);
+  EXPECT_EQ(window.memo, "first line\r\nsecond\r\n");
+  EXPECT_FALSE(run.running());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,7 +73,10 @@ DataLinkDialog::DataLinkDialog(const QString& connection, QWidget* parent)
   source_row->addWidget(browse);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("&Provider:"), provider_);
-  form->addRow(QStringLiteral("&Data source:"), source_row);
+  auto* source_label = new QLabel(QStringLiteral("&Data source:"), this);
+  source_label->setObjectName(QStringLiteral("DataSourceLabel"));
+  source_label->setBuddy(source_);
+  form->addRow(source_label, source_row);
   form->addRow(QStringLiteral("&User name:"), user_);
   form->addRow(QStringLiteral("Pass&word:"), password_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -116,7 +120,7 @@ QString DataLinkDialog::Password() const {
     return password_->text();
   }
   const auto odbc = ConnectionString::Parse(Std(source_->text()), ConnectionString::Syntax::kOdbc);
-  return odbc ? Q(odbc->Get("PWD")) : QString();
+  return odbc ? Q(odbc->GetUnquoted("PWD")) : QString();
 }
 
 QString DataLinkDialog::TakePassword() {

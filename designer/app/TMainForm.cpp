@@ -353,6 +353,11 @@ bool TMainForm::PromptConnectionString() {
 }
 
 void TMainForm::LoadTableNames() {
+  // The connection string is the new one now: nothing of the database
+  // before stays listed, whether or not this one opens.
+  schema_.reset();
+  ComboBox2->clear();
+  ListBox->clear();
   auto schema = std::make_unique<DatabaseSchema>();
   const bool opened = schema->Open(connection_, password_);
   password_.clear();
@@ -362,7 +367,6 @@ void TMainForm::LoadTableNames() {
     return;
   }
   schema_ = std::move(schema);
-  ComboBox2->clear();
   ComboBox2->addItems(*tables);
   if (ComboBox2->count() == 0) return;
   ComboBox2->setCurrentIndex(0);
@@ -370,9 +374,14 @@ void TMainForm::LoadTableNames() {
 }
 
 void TMainForm::ComboBox2Change() {
-  if (!schema_) return;
   ListBox->clear();
-  ListBox->addItems(schema_->Columns(ComboBox2->currentText()));
+  if (!schema_) return;
+  const std::optional<QStringList> columns = schema_->Columns(ComboBox2->currentText());
+  if (!columns) {
+    ShowError(schema_->error());
+    return;
+  }
+  ListBox->addItems(*columns);
 }
 
 void TMainForm::ShowError(const QString& text) {

@@ -1,7 +1,10 @@
 #include "designer/app/TMainForm.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,10 +25,14 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "designer/SampleReceipt.h"
 #include "platform/memo/qt/ByteMemo.h"
@@ -172,6 +179,18 @@ class MainFormTest : public ::testing::Test {
     SendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
   }
 
+  // Runs act in the first event pass of a decode run, once it is running.
+  void WhenRunning(std::function<void()> act) {
+    run_watch_.disconnect();
+    run_watch_.setInterval(0);
+    QObject::connect(&run_watch_, &QTimer::timeout, [this, act] {
+      if (!form_ || !form_->Running()) return;
+      run_watch_.stop();
+      act();
+    });
+    run_watch_.start();
+  }
+
   // Fills the data link dialog and confirms it.
   // then runs when the dialog is done (to handle what opens next).
   static void ChooseDatabase(int provider, const QString& source, const QString& password = QString(),
@@ -230,8 +249,26 @@ class MainFormTest : public ::testing::Test {
     EXPECT_TRUE(form_->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/%1").arg(name)));
   }
 
+  // Writes the stored connection string "Str" as a person could by hand.
+  static void StoreConnection(const std::string& connection) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velmar\\POS\\Parser", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Str", 0, REG_SZ, reinterpret_cast<const BYTE*>(connection.c_str()),
+                   static_cast<DWORD>(connection.size() + 1));
+    RegCloseKey(key);
+  }
+
+  // unixODBC reads its driver list from the test folder, not the system's.
+  void UseTestOdbcDrivers() {
+    std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
+    setenv("ODBCSYSINI", dir_.c_str(), 1);
+  }
+
   TempRegistryDir registry_;
   fs::path dir_;
+  QTimer run_watch_;
   std::unique_ptr<TMainForm> form_;
 };
 
@@ -287,7 +324,7 @@ TEST_F(MainFormTest, WindowAsLaidOutWithTheSampleReceipt) {
   // Anchors: a larger window widens the text area and the lists, moves the
   // check box and the font buttons; a smaller one than 780 x 400 is refused.
   form_->resize(1000, 700);
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->centralWidget()->width() != 843; }));
   const int dx = form_->centralWidget()->width() - 843;
   const int dy = form_->centralWidget()->height() - 549;
   // The left panel keeps its width; the right one takes the rest.
@@ -298,7 +335,7 @@ TEST_F(MainFormTest, WindowAsLaidOutWithTheSampleReceipt) {
   EXPECT_EQ(form_->ComboBox2->width(), 305 + dx);
   // Narrower left panel: the file list and check box follow its right side.
   form_->RxSplitter1->setSizes({421, form_->RxSplitter1->width() - 424});
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->LeftPanel->width() == 421; }));
   EXPECT_EQ(form_->CheckBox1->x(), 300);
   EXPECT_EQ(form_->FileListBox1->width(), 151);
   EXPECT_EQ(form_->Memo1->width(), 406);
@@ -345,14 +382,14 @@ TEST_F(MainFormTest, EscStopsALongRunAndKeepsTheLinesShown) {
   EXPECT_EQ(Items(form_->FileListBox1), QStringList{"big.log"});
 
   bool disabled_during_run = false;
-  // Only the run's event passes serve the timer: 20 ms into 48 MB the run is
-  // far from done.
-  QTimer::singleShot(20, [&] {
-    disabled_during_run = form_->Running() && !form_->FileListBox1->isEnabled() &&
-                          !form_->DirectoryListBox1->isEnabled();
+  // Esc once the run has started: its first event pass is far from the end
+  // of 48 MB.
+  WhenRunning([&] {
+    disabled_during_run = !form_->FileListBox1->isEnabled() && !form_->DirectoryListBox1->isEnabled();
     QTest::keyClick(form_->Memo1, Qt::Key_Escape);
   });
   DoubleClickItem(form_->FileListBox1, QStringLiteral("big.log"));
+  EXPECT_FALSE(run_watch_.isActive());
   EXPECT_TRUE(disabled_during_run);
   EXPECT_FALSE(form_->Running());
   EXPECT_TRUE(form_->FileListBox1->isEnabled());
@@ -620,11 +657,10 @@ TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), QDir::currentPath());
 }
 
-TEST_F(MainFormTest, DatabaseListsThroughOdbcAndErrorsKeepTheLists) {
+TEST_F(MainFormTest, DatabaseListsThroughOdbcAndAFailedLoadListsNothing) {
   const fs::path db = MakeDatabase("pos.db");
   std::ofstream(dir_ / "notes.db") << "plain text, not a database at all......................\n";
-  std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
-  setenv("ODBCSYSINI", dir_.c_str(), 1);
+  UseTestOdbcDrivers();
   Open();
 
   ChooseDatabase(1, QString::fromStdString("DRIVER={SQLite3};DATABASE=" + db.string()));
@@ -633,16 +669,18 @@ TEST_F(MainFormTest, DatabaseListsThroughOdbcAndErrorsKeepTheLists) {
   EXPECT_TRUE(form_->ConnectionString().startsWith("Provider=MSDASQL.1;Extended Properties="));
   Pick(form_->ComboBox2, Items(form_->ComboBox2).indexOf("CASHIERS"));
   EXPECT_EQ(Items(form_->ListBox), QStringList{"NAME"});
-  const QStringList tables = Items(form_->ComboBox2);
 
+  // The failed database's string is the one kept: nothing of the one
+  // before is listed any more.
   QString title, text;
-  ChooseDatabase(0, QString::fromStdString((dir_ / "notes.db").string()), QString(),
-                 [&] { CloseMessage(&title, &text); });
+  const QString notes = QString::fromStdString((dir_ / "notes.db").string());
+  ChooseDatabase(0, notes, QString(), [&] { CloseMessage(&title, &text); });
   form_->Loaddatabase1->trigger();
   EXPECT_EQ(title, QStringLiteral("Error"));
-  EXPECT_TRUE(text.contains(QStringLiteral("not a database"))) << text.toStdString();
-  EXPECT_EQ(Items(form_->ComboBox2), tables);
-  EXPECT_EQ(Items(form_->ListBox), QStringList{"NAME"});
+  EXPECT_EQ(text, QStringLiteral("Unable to execute statement: file is not a database"));
+  EXPECT_EQ(form_->ConnectionString(), QStringLiteral("Provider=SQLite;Data Source=") + notes);
+  EXPECT_EQ(Items(form_->ComboBox2), QStringList());
+  EXPECT_EQ(Items(form_->ListBox), QStringList());
   Close();
   unsetenv("ODBCSYSINI");
 
@@ -661,6 +699,160 @@ TEST_F(MainFormTest, DatabaseListsThroughOdbcAndErrorsKeepTheLists) {
   });
   form_->Loaddatabase1->trigger();
   EXPECT_EQ(text, QStringLiteral("Provider cannot be found. It may not be properly installed."));
+}
+
+TEST_F(MainFormTest, DatabaseWithoutTablesAfterOneWithTablesListsNothing) {
+  const fs::path db = MakeDatabase("pos.db");
+  const fs::path empty = dir_ / "empty.db";
+  std::ofstream{empty};  // SQLite reads an empty file as a database without tables
+  Open();
+  ChooseDatabase(0, QString::fromStdString(db.string()));
+  form_->Loaddatabase1->trigger();
+  ASSERT_EQ(Items(form_->ComboBox2), (QStringList{"POS_LOG_MASTER", "CASHIERS"}));
+  ASSERT_EQ(Items(form_->ListBox), (QStringList{"ARTICLE", "CHECK_NO", "SUMMA"}));
+
+  ChooseDatabase(0, QString::fromStdString(empty.string()));
+  form_->Loaddatabase1->trigger();
+  EXPECT_EQ(Items(form_->ComboBox2), QStringList());
+  EXPECT_EQ(Items(form_->ListBox), QStringList());
+}
+
+TEST_F(MainFormTest, ColumnsThatCannotBeListedShowTheErrorBox) {
+  // The first table lists its columns; the view whose table is gone cannot.
+  const fs::path db = dir_ / "broken.db";
+  {
+    QSqlDatabase maker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+    maker.setDatabaseName(QString::fromStdString(db.string()));
+    ASSERT_TRUE(maker.open());
+    QSqlQuery q(maker);
+    for (const char* statement : {"CREATE TABLE CASHIERS (NAME TEXT)", "CREATE TABLE T (X)",
+                                  "CREATE VIEW V AS SELECT X FROM T", "DROP TABLE T"}) {
+      ASSERT_TRUE(q.exec(statement)) << statement;
+    }
+    maker.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+  Open();
+  ChooseDatabase(0, QString::fromStdString(db.string()));
+  form_->Loaddatabase1->trigger();
+  ASSERT_EQ(Items(form_->ComboBox2), (QStringList{"CASHIERS", "V"}));
+  ASSERT_EQ(Items(form_->ListBox), QStringList{"NAME"});
+
+  QString title, text;
+  CloseMessage(&title, &text);
+  Pick(form_->ComboBox2, 1);
+  EXPECT_EQ(title, QStringLiteral("Error"));
+  EXPECT_TRUE(text.contains(QStringLiteral("no such table"))) << text.toStdString();
+  EXPECT_EQ(Items(form_->ListBox), QStringList());
+}
+
+TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
+  UseTestOdbcDrivers();
+  const fs::path missing = dir_ / "new.db";
+  StoreConnection("Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=" + missing.string() +
+                  ";PWD=secret\"");
+  const fs::path hive_file = registry_.path() / "HKEY_CURRENT_USER.reg";
+  ASSERT_NE(ReadAll(hive_file).find("secret"), std::string::npos);
+  // Stored again at exit, the string has lost its password.
+  Open();
+  EXPECT_FALSE(form_->ConnectionString().contains(QStringLiteral("secret")));
+  Close();
+  EXPECT_EQ(ReadAll(hive_file).find("secret"), std::string::npos);
+
+  StoreConnection("Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=" + missing.string() +
+                  ";PWD=secret\"");
+  Open();
+  QString shown, title, text;
+  WhenModal([&](QWidget* modal) {
+    shown = modal->findChild<QLineEdit*>(QStringLiteral("DataSource"))->text();
+    qobject_cast<QDialog*>(modal)->accept();
+    CloseMessage(&title, &text);
+  });
+  form_->Loaddatabase1->trigger();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("DRIVER={SQLite3};DATABASE="))) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("secret"))) << shown.toStdString();
+  EXPECT_EQ(title, QStringLiteral("Error"));
+  EXPECT_FALSE(form_->ConnectionString().contains(QStringLiteral("secret")));
+  Close();
+  unsetenv("ODBCSYSINI");
+  EXPECT_FALSE(fs::exists(missing));
+  const std::string hive = ReadAll(hive_file);
+  EXPECT_NE(hive.find("DATABASE="), std::string::npos) << hive;
+  EXPECT_EQ(hive.find("secret"), std::string::npos) << hive;
+}
+
+TEST_F(MainFormTest, DataLinkDialogLabelsShowTheirAccessKeys) {
+  Open();
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<DataLinkDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    // A label whose text holds '&' shows it as an access key only with a
+    // buddy; without one the '&' is drawn.
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->text().contains(u'&')) {
+        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+      }
+    }
+    auto* source = dialog->findChild<QLineEdit*>(QStringLiteral("DataSource"));
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("DataSourceLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("&Data source:"));
+    EXPECT_EQ(label->buddy(), source);
+    // The offscreen platform leaves activation to the program.
+    QApplication::setActiveWindow(dialog);
+    ASSERT_EQ(QApplication::activeWindow(), dialog);
+    dialog->findChild<QLineEdit*>(QStringLiteral("UserName"))->setFocus();
+    QTest::keyClick(dialog, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(source->hasFocus());
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/maskwright_data_link.png")));
+    dialog->reject();
+  });
+  form_->Loaddatabase1->trigger();
+}
+
+TEST_F(MainFormTest, DecodeOfAFifoKeepsTheWindowServedAndEndsOnEscOrClose) {
+  // The file list shows a link to a FIFO (a FIFO itself it leaves out).
+  const fs::path fifo = dir_ / "capture.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir_ / "live.log");
+  for (const bool close : {false, true}) {
+    Open();
+    OpenFolder(dir_);
+    ASSERT_EQ(Items(form_->FileListBox1), QStringList{"live.log"});
+    bool served = false;
+    WhenRunning([&] {
+      served = !form_->FileListBox1->isEnabled();
+      if (close) {
+        form_->close();
+      } else {
+        QTest::keyClick(form_->Memo1, Qt::Key_Escape);
+      }
+    });
+    // A run that waits in its open (the window never served) is released
+    // by a writer that comes and goes after a deadline, so that the test
+    // fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    std::thread release([&] {
+      std::unique_lock lock(mutex);
+      if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return ended; })) return;
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    DoubleClickItem(form_->FileListBox1, QStringLiteral("live.log"));
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+    }
+    changed.notify_all();
+    release.join();
+    EXPECT_TRUE(served) << (close ? "close" : "Esc");
+    EXPECT_FALSE(form_->Running());
+    EXPECT_TRUE(form_->FileListBox1->isEnabled());
+    EXPECT_EQ(form_->isVisible(), !close);
+    form_.reset();
+  }
 }
 
 // An exception that escapes an event handler is shown, and the program ends.
