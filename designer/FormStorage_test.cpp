@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/registry/Registry.h"
@@ -72,6 +73,40 @@ TEST(FormStorageTest, EverySettingSurvivesARestartUnderTheKey) {
   EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser]"), std::string::npos);
   EXPECT_NE(hive.find("\"Index\"=\"36\""), std::string::npos);
   EXPECT_NE(hive.find("\"LeftPanel.Width\"=\"600\""), std::string::npos);
+}
+
+// Every stored value under its own name, as the key holds it: the defaults
+// a first close writes, and a value written there by hand being read.
+TEST(FormStorageTest, EachValueUnderItsNameInTheKey) {
+  struct Stored {
+    const char* name;
+    const char* saved;     // the text a default setting is stored as
+    const char* by_hand;   // a text written by hand
+    std::function<bool(const FormStorage&)> restored;  // by_hand, as read
+  };
+  const Stored values[] = {
+      {"ReplaceDialog1.FindText", "", "Total", [](const FormStorage& s) { return s.find_text == "Total"; }},
+      {"ReplaceDialog1.ReplaceText", "", "(?P<sum>.+)",
+       [](const FormStorage& s) { return s.replace_text == "(?P<sum>.+)"; }},
+      {"LeftPanel.Width", "521", "640", [](const FormStorage& s) { return s.left_panel_width == 640; }},
+      {"CheckBox1.Checked", "False", "True", [](const FormStorage& s) { return s.dos_to_windows; }},
+      {"Filter", "0", "2", [](const FormStorage& s) { return s.filter_index == 2; }},
+      {"Str", "", "Provider=SQLite;Data Source=/tmp/pos.db",
+       [](const FormStorage& s) { return s.connection == "Provider=SQLite;Data Source=/tmp/pos.db"; }},
+      {"Index", "0", "36", [](const FormStorage& s) { return s.model_index == 36; }},
+      {"Dir", "", "/var/log/pos", [](const FormStorage& s) { return s.folder == "/var/log/pos"; }},
+  };
+  TempRegistryDir dir;
+  ASSERT_TRUE(FormStorage().Save());
+  const std::string hive = HiveText(dir);
+  for (const Stored& v : values) {
+    EXPECT_NE(hive.find("\"" + std::string(v.name) + "\"=\"" + v.saved + "\"\n"), std::string::npos) << v.name;
+  }
+  for (const Stored& v : values) {
+    ASSERT_TRUE(FormStorage().Save());  // every value back at its default
+    SetRaw(v.name, v.by_hand);
+    EXPECT_TRUE(v.restored(FormStorage::Load())) << v.name;
+  }
 }
 
 TEST(FormStorageTest, ValuesThatAreNotNumbersReadAsDefaults) {

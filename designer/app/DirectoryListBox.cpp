@@ -21,9 +21,7 @@ bool DirectoryListBox::SetDirectory(const QString& path) {
   if (path.isEmpty()) return false;
   const QFileInfo info(path);
   if (!info.isDir()) return false;
-  const QString folder = QDir::cleanPath(info.absoluteFilePath());
-  if (folder == directory_) return true;
-  directory_ = folder;
+  directory_ = QDir::cleanPath(info.absoluteFilePath());
   Fill();
   emit DirectoryChanged(directory_);
   return true;

@@ -14,7 +14,9 @@ class DirectoryListBox : public QListWidget {
   explicit DirectoryListBox(QWidget* parent = nullptr);
 
   const QString& Directory() const { return directory_; }
-  // Opens path; false (and nothing changes) when it is not a folder.
+  // Opens path, reading it afresh also when it is the folder shown, and
+  // tells DirectoryChanged; false (and nothing changes) when it is not a
+  // folder.
   bool SetDirectory(const QString& path);
 
  signals:

@@ -27,3 +27,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 }
 
 bool TForm2::FixedLength() const { return RadioButton2->isChecked(); }
+
+void TForm2::showEvent(QShowEvent* event) {
+  if (parentWidget()) FormLook::CentreOn(this, parentWidget()->window());
+  QDialog::showEvent(event);
+}

@@ -19,6 +19,10 @@ class TForm2 : public QDialog {
   QRadioButton* RadioButton1;
   QRadioButton* RadioButton2;
   QPushButton* Button1;
+
+ protected:
+  // Each time it opens, centred on the main window.
+  void showEvent(QShowEvent* event) override;
 };
 
 #endif  // POSBRIDGE_DESIGNER_APP_TFORM2_H_

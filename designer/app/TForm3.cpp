@@ -27,3 +27,8 @@ int TForm3::SelectedIndex() const {
 void TForm3::ListBox1DblClick() {
   if (SelectedIndex() >= 0) accept();
 }
+
+void TForm3::showEvent(QShowEvent* event) {
+  if (parentWidget()) FormLook::CentreOn(this, parentWidget()->window());
+  QDialog::showEvent(event);
+}

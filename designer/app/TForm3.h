@@ -19,6 +19,10 @@ class TForm3 : public QDialog {
 
   QListWidget* ListBox1;
 
+ protected:
+  // Each time it opens, centred on the main window.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void ListBox1DblClick();
 };

@@ -88,6 +88,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   BuildLeftPanel();
   BuildRightPanel();
+  for (QComboBox* box : std::initializer_list<QComboBox*>{DriveComboBox1, FilterComboBox1, ComboBox1, ComboBox2}) {
+    FormLook::DropDownList(box);
+  }
   BuildMenus();
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 

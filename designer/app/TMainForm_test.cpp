@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,8 +19,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -478,6 +483,16 @@ TEST_F(MainFormTest, MarkFindAndReplaceOnTheSampleText) {
   dialog->SetFindText(QStringLiteral("итого"));
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("FindNext")), Qt::LeftButton);
   EXPECT_EQ(memo->SelBytes(), Ansi("Итого"));
+  // Every search starts at the text's start: Find Next twice stays on the
+  // first of the two totals.
+  dialog->SetFindText(QStringLiteral("1300.00"));
+  const size_t total = expected.find("1300.00");
+  ASSERT_NE(expected.find("1300.00", total + 1), std::string::npos);
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("FindNext")), Qt::LeftButton);
+    EXPECT_EQ(memo->text().SelStart(), total) << "Find Next " << i + 1;
+    EXPECT_EQ(memo->SelBytes(), "1300.00");
+  }
   dialog->SetFindText(QStringLiteral("рубли"));
   dialog->SetReplaceText(QStringLiteral("(?P<currency>[%char%]+)"));
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ReplaceOne")), Qt::LeftButton);
@@ -852,6 +867,191 @@ TEST_F(MainFormTest, DecodeOfAFifoKeepsTheWindowServedAndEndsOnEscOrClose) {
     EXPECT_TRUE(form_->FileListBox1->isEnabled());
     EXPECT_EQ(form_->isVisible(), !close);
     form_.reset();
+  }
+}
+
+// A control byte, or one that 1251 lacks, is drawn as a mark of its own in
+// the memo's font ("Courier"), whatever glyphs the installed fonts hold: the
+// cell of each differs from a blank's and from every other's.
+TEST_F(MainFormTest, ControlBytesShowAsMarksOfTheirOwn) {
+  Open();
+  ByteMemo* memo = form_->Memo1;
+  form_->ListBox1->setFocus();  // no caret in the pictures
+  // The picture of the middle cell of "A?B".
+  auto cell = [memo](char byte) {
+    const std::string bytes = std::string("A") + byte + "B";
+    memo->SetBytes(bytes);
+    EXPECT_EQ(memo->Bytes(), bytes);
+    const QPoint from = memo->PointOf(1);
+    const QPoint to = memo->PointOf(2);
+    return memo->viewport()->grab(QRect(from.x() - 1, 0, to.x() - from.x(), 2 * from.y())).toImage();
+  };
+  const QImage blank = cell(' ');
+  const struct {
+    char byte;
+    const char* name;
+  } bytes[] = {{'\x1B', "ESC"}, {'\x01', "SOH"}, {'\x02', "STX"}, {'\0', "NUL"}, {'\x98', "0x98"}, {'\n', "LF"}};
+  std::vector<QImage> pictures;
+  for (const auto& b : bytes) {
+    pictures.push_back(cell(b.byte));
+    EXPECT_NE(pictures.back(), blank) << b.name;
+    for (size_t i = 0; i + 1 < pictures.size(); ++i) EXPECT_NE(pictures.back(), pictures[i]) << b.name;
+  }
+  using namespace std::string_literals;
+  memo->SetBytes("ESC E SOH: A\x1B" "E\x01" "B, NUL STX 0x98: \x00\x02\x98, LF: A\nB\r\n"s);
+  memo->SelectBytes(12, 2);  // ESC and E
+  Shot("maskwright_control_bytes.png");
+}
+
+// A capture decoded with the "Default" model keeps its printer commands:
+// their bytes are in the text and in sight.
+TEST_F(MainFormTest, DecodedCaptureShowsItsControlBytes) {
+  const fs::path folder = fs::path(POS_SHARED_DATA) / "escpos";
+  const std::string name = "escpos-php__receipt-with-logo.bin";
+  if (!fs::exists(folder / name)) GTEST_SKIP() << "no shared captures";
+  Open();
+  ASSERT_TRUE(form_->DirectoryListBox1->SetDirectory(QString::fromStdString(folder.string())));
+  form_->ComboBox1->setCurrentIndex(0);  // "[0] Default"
+  DoubleClickItem(form_->FileListBox1, QString::fromStdString(name));
+  const std::string text = form_->Memo1->Bytes();
+  EXPECT_EQ(text, EngineText(0, ReadAll(folder / name)));
+  EXPECT_NE(text.find('\x1B'), std::string::npos);
+  form_->Memo1->SelectBytes(0, 0);
+  Shot("maskwright_decoded_control_bytes.png");
+}
+
+// Every caption and every fixed list item of the window and of both dialogs
+// has room in its control, in the fonts the forms get here.
+TEST_F(MainFormTest, CaptionsAndItemsFitTheirControls) {
+  Open();
+  form_->Form3->ListBox1->setCurrentRow(2);
+  for (QDialog* dialog : std::initializer_list<QDialog*>{form_->Form2, form_->Form3}) {
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  }
+  auto text_width = [](const QWidget* w, QString text) {
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return w->fontMetrics().horizontalAdvance(text);
+  };
+  int checked = 0;
+  for (QWidget* root : std::initializer_list<QWidget*>{form_.get(), form_->Form2, form_->Form3}) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      if (w->window() != root) continue;
+      const auto* captioned = qobject_cast<QAbstractButton*>(w);
+      if (captioned && captioned->text().isEmpty()) continue;  // an icon, such as the menu bar's overflow
+      const std::string where = w->objectName().toStdString();
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        EXPECT_LE(text_width(label, label->text()), label->contentsRect().width()) << where;
+        EXPECT_LE(label->geometry().right(), label->parentWidget()->width()) << where;
+        ++checked;
+      } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement room = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                        : qobject_cast<QCheckBox*>(button)  ? QStyle::SE_CheckBoxContents
+                                                                            : QStyle::SE_PushButtonContents;
+        EXPECT_LE(text_width(button, button->text()), button->style()->subElementRect(room, &option, button).width())
+            << where;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 4 + 3 + 3);  // the labels, check box and buttons; two radio buttons and "Ok"
+  for (const QListWidget* list : std::initializer_list<const QListWidget*>{form_->ListBox1, form_->Form3->ListBox1}) {
+    EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width()) << list->objectName().toStdString();
+  }
+  for (const QComboBox* box : std::initializer_list<const QComboBox*>{form_->ComboBox1, form_->FilterComboBox1}) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    for (const QString& item : Items(box)) EXPECT_LE(text_width(box, item), room) << item.toStdString();
+  }
+  EXPECT_TRUE(form_->Form2->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/maskwright_form2.png")));
+  EXPECT_TRUE(form_->Form3->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/maskwright_form3.png")));
+  form_->Form2->hide();
+  form_->Form3->hide();
+}
+
+TEST_F(MainFormTest, CtrlYAndCtrlShiftZBothRedo) {
+  Open();
+  ByteMemo* memo = form_->Memo1;
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+  TypeText(memo, QStringLiteral("xy"));
+  const std::string typed = memo->Bytes();
+  for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                     QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(memo->Bytes(), SampleReceipt::Text());
+    QTest::keyClick(memo, redo.key(), redo.keyboardModifiers());
+    EXPECT_EQ(memo->Bytes(), typed) << QKeySequence(redo).toString().toStdString();
+  }
+}
+
+// The file list shows the folder as it is now: choosing the folder shown
+// again lists the files made since.
+TEST_F(MainFormTest, ChoosingTheShownFolderAgainReadsItAfresh) {
+  std::ofstream(dir_ / "a.log") << "x\r\n";
+  Open();
+  OpenFolder(dir_);
+  EXPECT_EQ(Items(form_->FileListBox1), QStringList{"a.log"});
+  std::ofstream(dir_ / "b.log") << "y\r\n";
+  fs::create_directory(dir_ / "later");
+  const QString folder = QString::fromStdString(fs::canonical(dir_).string());
+  DoubleClickItem(form_->DirectoryListBox1, folder, Qt::UserRole);
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder);
+  EXPECT_EQ(Items(form_->FileListBox1), (QStringList{"a.log", "b.log"}));
+  EXPECT_TRUE(Items(form_->DirectoryListBox1).last().endsWith(QStringLiteral("later")));
+}
+
+// The model list opens as a list of eight rows that scrolls.
+TEST_F(MainFormTest, ModelListDropsDownEightRows) {
+  Open();
+  QComboBox* box = form_->ComboBox1;
+  box->setFocus();
+  box->showPopup();
+  QAbstractItemView* view = box->view();
+  // The scroll bar shows once the list is laid out.
+  EXPECT_TRUE(QTest::qWaitFor([view] { return view->isVisible() && view->verticalScrollBar()->isVisible(); }));
+  const int first = view->indexAt(QPoint(5, 1)).row();
+  const int last = view->indexAt(QPoint(5, view->viewport()->height() - 2)).row();
+  EXPECT_EQ(last - first + 1, 8);
+  EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+  Shot("maskwright_model_list.png");
+  EXPECT_TRUE(view->window()->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/maskwright_model_list_open.png")));
+  box->hidePopup();
+}
+
+// "Select type" and "Select length type" open centred on the main window,
+// wherever it was moved.
+TEST_F(MainFormTest, DialogsOpenCentredOnTheMainWindow) {
+  Open();
+  form_->ListBox->addItem(QStringLiteral("SUMMA"));
+  std::vector<QPoint> offsets;
+  auto note_offset = [this, &offsets](QWidget* modal, const char* shot) {
+    offsets.push_back(modal->frameGeometry().center() - form_->frameGeometry().center());
+    EXPECT_TRUE(modal->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/%1").arg(shot)));
+    modal->close();
+  };
+  for (const QPoint at : {QPoint(40, 30), QPoint(200, 120)}) {
+    form_->move(at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->pos() == at; }));
+    WhenModal([&](QWidget* modal) {
+      ASSERT_EQ(modal, form_->Form3);
+      note_offset(modal, "maskwright_select_type.png");
+    });
+    Drag(form_->ListBox, QStringLiteral("SUMMA"), form_->Memo1, QPoint(30, 30));
+    WhenModal([&](QWidget* modal) {
+      ASSERT_EQ(modal, form_->Form2);
+      note_offset(modal, "maskwright_select_length_type.png");
+    });
+    Drag(form_->ListBox1, QStringLiteral("."), form_->Memo1, QPoint(30, 30));
+  }
+  ASSERT_EQ(offsets.size(), 4u);
+  for (const QPoint& offset : offsets) {
+    EXPECT_LE(std::abs(offset.x()), 1) << offset.x() << "," << offset.y();
+    EXPECT_LE(std::abs(offset.y()), 1) << offset.x() << "," << offset.y();
   }
 }
 

@@ -132,6 +132,13 @@ size_t MemoCodec::CharIndexOfByte(std::string_view bytes, size_t offset) const {
   return index;
 }
 
+std::optional<unsigned char> MemoCodec::StandInByte(char16_t ch) {
+  if (ch >= kControlPictures && ch < kControlPictures + 0x20) return static_cast<unsigned char>(ch - kControlPictures);
+  if (ch == kDeletePicture) return kDel;
+  if (ch >= kRawBytes && ch <= kRawBytes + 0xFF) return static_cast<unsigned char>(ch - kRawBytes);
+  return std::nullopt;
+}
+
 std::string MemoCodec::Encode(std::u16string_view text, std::string_view line_break) const {
   std::string bytes;
   bytes.reserve(text.size());
@@ -141,12 +148,8 @@ std::string MemoCodec::Encode(std::u16string_view text, std::string_view line_br
       bytes += line_break;
     } else if (ch < 0x80) {
       bytes += static_cast<char>(ch);
-    } else if (ch >= kControlPictures && ch < kControlPictures + 0x20) {
-      bytes += static_cast<char>(ch - kControlPictures);
-    } else if (ch == kDeletePicture) {
-      bytes += static_cast<char>(kDel);
-    } else if (ch >= kRawBytes && ch <= kRawBytes + 0xFF) {
-      bytes += static_cast<char>(ch - kRawBytes);
+    } else if (const std::optional<unsigned char> b = StandInByte(ch)) {
+      bytes += static_cast<char>(*b);
     } else if (const std::uint16_t code = tables_->encode[ch]; code > 0xFF) {
       bytes += static_cast<char>(code >> 8);
       bytes += static_cast<char>(code & 0xFF);

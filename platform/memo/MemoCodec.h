@@ -25,6 +25,7 @@
 #define POSBRIDGE_PLATFORM_MEMO_MEMOCODEC_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,10 @@ class MemoCodec {
     size_t length;
   };
   Step DecodeStep(std::string_view bytes, size_t pos) const;
+
+  // The byte that a stand-in character shows (a control picture or
+  // U+F700 + byte); none for any other character.
+  static std::optional<unsigned char> StandInByte(char16_t ch);
 
   struct Tables;
 

@@ -44,6 +44,20 @@ TEST(MemoCodecTest, WhatTheTextAreaShows) {
   EXPECT_EQ(big5.Decode("\xD7\xE5\xEA"), std::u16string(u"\u901C") + u"\uF7EA");
 }
 
+// The edit control draws a stand-in as the mark of the byte it shows.
+TEST(MemoCodecTest, StandInsTellTheirBytes) {
+  const MemoCodec ansi(Charset::kDefault);
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::u16string shown = ansi.Decode(byte);
+    const bool stand_in = (b < 0x20 && b != '\t') || b == 0x7F || b == 0x98;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(MemoCodec::StandInByte(shown[0]), stand_in ? std::optional<unsigned char>(b) : std::nullopt) << b;
+  }
+  EXPECT_EQ(MemoCodec::StandInByte(u'\uF7A4'), 0xA4);  // a Big5 lead byte alone
+  EXPECT_EQ(MemoCodec::StandInByte(u'\u2420'), std::nullopt);
+}
+
 TEST(MemoCodecTest, EncodingTypedText) {
   const MemoCodec ansi(Charset::kDefault);
   const MemoCodec big5(Charset::kBig5);

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -602,6 +603,56 @@ TEST_F(TallyviewTest, PrintingPutsEveryLineOfThePaneOnPages) {
   std::string wrapped;
   for (size_t i = 151; i < rows.size(); ++i) wrapped += rows[i];
   EXPECT_EQ(wrapped, digits);
+}
+
+// The first page of a printed PDF as poppler's pdftoppm draws it.
+QImage PdfPage(const fs::path& pdf) {
+  const QString program = QStringLiteral(TALLYVIEW_PDFTOPPM);
+  if (!QFileInfo(program).isExecutable()) {
+    ADD_FAILURE() << "pdftoppm is missing: scripts/setup installs poppler-utils";
+    return {};
+  }
+  const fs::path png = fs::path(pdf).replace_extension();
+  QProcess process;
+  process.start(program, {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                          QStringLiteral("-singlefile"), QString::fromStdString(pdf.string()),
+                          QString::fromStdString(png.string())});
+  process.waitForFinished();
+  return QImage(QString::fromStdString(png.string() + ".png"));
+}
+
+// Control bytes, and a byte that 1251 lacks, are drawn as marks of their
+// own in the panes and in the printout: each prints unlike a blank and
+// unlike the others, and the pane keeps the bytes.
+TEST_F(TallyviewTest, ControlBytesShowAndPrintAsMarks) {
+  ASSERT_TRUE(Start());
+  auto printed = [this](char byte) {
+    const std::string bytes = std::string("A") + byte + "B";
+    output_->SetBytes(bytes);
+    EXPECT_EQ(output_->Bytes(), bytes);
+    const fs::path pdf = files_ / "mark.pdf";
+    PrintToPdf(pdf);
+    output_->setFocus();
+    Key(Qt::Key_P, Qt::ControlModifier);
+    return PdfPage(pdf);
+  };
+  const QImage blank = printed(' ');
+  ASSERT_FALSE(blank.isNull());
+  const struct {
+    char byte;
+    const char* name;
+  } bytes[] = {{'\x1B', "ESC"}, {'\x01', "SOH"}, {'\x02', "STX"}, {'\0', "NUL"}, {'\x98', "0x98"}};
+  std::vector<QImage> pages;
+  for (const auto& b : bytes) {
+    pages.push_back(printed(b.byte));
+    EXPECT_NE(pages.back(), blank) << b.name;
+    for (size_t i = 0; i + 1 < pages.size(); ++i) EXPECT_NE(pages.back(), pages[i]) << b.name;
+  }
+  EXPECT_TRUE(pages.front().save(QStringLiteral(TALLYVIEW_ARTIFACT_DIR "/tallyview_printed_esc.png")));
+
+  using namespace std::string_literals;
+  source_->SetBytes("\x1B" "E\x01SALES INVOICE\r\nNUL STX 0x98: \x00\x02\x98\r\n"s);
+  Screenshot(frame_, "tallyview_control_bytes");
 }
 
 TEST_F(TallyviewTest, AboutBoxAndExitWithoutQuestions) {

@@ -20,6 +20,48 @@ constexpr int kMargin = 4;
 // How often a drag past the edge scrolls the text.
 constexpr int kAutoscrollMs = 50;
 
+// A byte shown by a stand-in character (a control byte, or one the
+// character set lacks) is drawn as a mark of our own, whatever the font
+// holds: a frame with the byte's two hex digits one above the other, in a
+// face of 3 x 5 dots. The mark is laid out in units: frame, gap, digit,
+// gap, frame across; frame, gap, digit, gap, digit, gap, frame down.
+constexpr int kMarkWidth = 7;
+constexpr int kMarkHeight = 15;
+constexpr int kDigitWidth = 3;
+constexpr int kDigitHeight = 5;
+// The dots of 0..F, five rows of three, the top row in the high bits.
+constexpr unsigned kHexDots[16] = {
+    0b111'101'101'101'111, 0b010'110'010'010'111, 0b111'001'111'100'111, 0b111'001'111'001'111,
+    0b101'101'111'001'001, 0b111'100'111'001'111, 0b111'100'111'101'111, 0b111'001'001'001'001,
+    0b111'101'111'101'111, 0b111'101'111'001'111, 0b010'101'111'101'101, 0b110'101'110'101'110,
+    0b011'100'100'100'011, 0b110'101'101'101'110, 0b111'100'111'100'111, 0b111'100'111'100'100,
+};
+
+// Draws the mark of byte centred in cell (one column of one row).
+void PaintByteMark(QPainter& painter, const QRectF& cell, unsigned char byte, const QColor& color) {
+  double unit = std::min(cell.width() / kMarkWidth, cell.height() / kMarkHeight);
+  // Whole pixels keep the dots sharp; a cell too small for that shrinks them.
+  if (unit >= 1) unit = std::floor(unit);
+  const double left = std::round(cell.left() + (cell.width() - kMarkWidth * unit) / 2);
+  const double top = std::round(cell.top() + (cell.height() - kMarkHeight * unit) / 2);
+  auto fill = [&](int x, int y, int width, int height) {
+    painter.fillRect(QRectF(left + x * unit, top + y * unit, width * unit, height * unit), color);
+  };
+  fill(0, 0, kMarkWidth, 1);
+  fill(0, kMarkHeight - 1, kMarkWidth, 1);
+  fill(0, 1, 1, kMarkHeight - 2);
+  fill(kMarkWidth - 1, 1, 1, kMarkHeight - 2);
+  const unsigned digits[2] = {kHexDots[byte >> 4], kHexDots[byte & 0xF]};
+  for (int d = 0; d < 2; ++d) {
+    for (int row = 0; row < kDigitHeight; ++row) {
+      for (int col = 0; col < kDigitWidth; ++col) {
+        const int bit = (kDigitHeight - 1 - row) * kDigitWidth + (kDigitWidth - 1 - col);
+        if ((digits[d] >> bit) & 1) fill(2 + col, 2 + d * (kDigitHeight + 1) + row, 1, 1);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ByteMemo::ByteMemo(QWidget* parent, MemoCodec::LineEnds ends)
@@ -267,8 +309,9 @@ void ByteMemo::PaintLine(QPainter& painter, size_t line, int top, size_t first_c
   const QColor colors[] = {palette().color(QPalette::Text), palette().color(QPalette::Active, QPalette::HighlightedText)};
   const double baseline = top + ascent_;
   // Characters of the fixed-pitch font go out as runs of glyphs at their
-  // columns, one run per colour; others (control pictures, Chinese) are
-  // drawn one by one through the font's fallbacks, centred in their columns.
+  // columns, one run per colour; a stand-in as the byte's mark; others
+  // (Chinese) are drawn one by one through the font's fallbacks, centred in
+  // their columns.
   QList<quint32> glyphs;
   QList<QPointF> positions;
   int run_color = 0;
@@ -287,6 +330,10 @@ void ByteMemo::PaintLine(QPainter& painter, size_t line, int top, size_t first_c
   for (const MemoText::Glyph& g : text_.Glyphs(line, first_column, last_column)) {
     if (g.ch == u' ' || g.ch == u'\t') continue;
     const int color = g.pos >= sel_start && g.pos < sel_end ? 1 : 0;
+    if (const std::optional<unsigned char> byte = MemoCodec::StandInByte(g.ch)) {
+      PaintByteMark(painter, QRectF(x_of(g.column), top, cell_, line_height_), *byte, colors[color]);
+      continue;
+    }
     const QChar ch(g.ch);
     quint32 index = 0;
     int count = 1;
@@ -372,13 +419,30 @@ bool ByteMemo::HandleKey(QKeyEvent* event, bool apply) {
     void (ByteMemo::*run)();
   };
   static const Command kCommands[] = {
-      {QKeySequence::Undo, &ByteMemo::undo},           {QKeySequence::Redo, &ByteMemo::redo},
       {QKeySequence::Cut, &ByteMemo::cut},             {QKeySequence::Copy, &ByteMemo::copy},
       {QKeySequence::Paste, &ByteMemo::paste},         {QKeySequence::SelectAll, &ByteMemo::selectAll},
   };
   for (const Command& command : kCommands) {
     if (!event->matches(command.key)) continue;
     if (apply) (this->*command.run)();
+    return true;
+  }
+  // Undo and redo keep the edit control's own keys, whichever keys the
+  // desktop gives them (an X11 desktop has no Ctrl+Y).
+  struct FixedKey {
+    QKeyCombination key;
+    void (ByteMemo::*run)();
+  };
+  static const FixedKey kUndoRedo[] = {
+      {QKeyCombination(Qt::ControlModifier, Qt::Key_Z), &ByteMemo::undo},
+      {QKeyCombination(Qt::AltModifier, Qt::Key_Backspace), &ByteMemo::undo},
+      {QKeyCombination(Qt::ControlModifier, Qt::Key_Y), &ByteMemo::redo},
+      {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z), &ByteMemo::redo},
+  };
+  const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event->key()));
+  for (const FixedKey& fixed : kUndoRedo) {
+    if (pressed != fixed.key) continue;
+    if (apply) (this->*fixed.run)();
     return true;
   }
   const bool word_before = event->matches(QKeySequence::DeleteStartOfWord);
@@ -594,8 +658,8 @@ void ByteMemo::Print(QPagedPaintDevice* device) const {
 
   int row = 0;  // on this page
   // A run of characters of the font, drawn as one string at its first
-  // column; a character the font lacks is drawn alone, centred in its
-  // columns, so the grid holds after it.
+  // column; a stand-in is drawn as the byte's mark, a character the font
+  // lacks alone, centred in its columns, so the grid holds after it.
   QString run;
   double run_x = 0;
   auto flush = [&](double baseline) {
@@ -617,8 +681,15 @@ void ByteMemo::Print(QPagedPaintDevice* device) const {
         const MemoText::Glyph& g = glyphs[i];
         const double x = static_cast<double>(g.column - row_first) * cell;
         const QChar ch(g.ch);
-        if (g.ch == u'\t' || g.columns != 1 || !metrics.inFont(ch) || g.column != next_column) flush(baseline);
+        const std::optional<unsigned char> byte = MemoCodec::StandInByte(g.ch);
+        if (g.ch == u'\t' || byte || g.columns != 1 || !metrics.inFont(ch) || g.column != next_column) {
+          flush(baseline);
+        }
         if (g.ch == u'\t') continue;
+        if (byte) {
+          PaintByteMark(painter, QRectF(x, row * row_height, cell, row_height), *byte, Qt::black);
+          continue;
+        }
         if (g.columns == 1 && metrics.inFont(ch)) {
           if (run.isEmpty()) run_x = x;
           run.append(ch);

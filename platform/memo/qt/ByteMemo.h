@@ -8,8 +8,12 @@
 // bytes.
 //
 // The widget paints only the lines in view, on the fixed-pitch grid of the
-// text's columns, with no word wrap and both scroll bars; it turns keys and
-// mouse actions into MemoText operations. The selection shows also while
+// text's columns, with no word wrap and both scroll bars; a byte shown by a
+// stand-in (a control byte, a byte the character set lacks) is painted, on
+// screen and in print, as a small frame with its two hex digits, whatever
+// the font holds. It turns keys and mouse actions into MemoText operations
+// (Ctrl+Z and Alt+Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, on every
+// desktop). The selection shows also while
 // another control has the focus. Typed and pasted text is encoded to the
 // current character set. Adding lines at the end costs in proportion to the
 // lines added, however long the text is. The right button opens the edit
