@@ -128,15 +128,20 @@ TEST(CPOSItouchParser, Dos2WinConvertsValuesNotNames) {
 }
 
 TEST(CPOSItouchParser, HugeBlockEndsCleanlyAndTheNextIsRead) {
-  const std::string value(10 << 20, 'x');
-  ParserProbe parser;
-  parser.Feed("<TransactionBlock><A>" + value + "</A></TransactionBlock>" + kSale);
-  ASSERT_FALSE(parser.seen.empty());
-  EXPECT_EQ(parser.seen.back(), kSaleFields);
-  // The document's limit on a text node (10,000,000 bytes) refuses the
-  // first block; were it read, its value would be whole.
-  if (parser.seen.size() == 2) {
-    EXPECT_EQ(parser.seen[0].at("A"), value);
+  // The document's limit on a text node is 10,000,000 bytes of UTF-8, here
+  // 5,000,000 Cyrillic letters: a block with a longer one is dropped,
+  // well-formed as it is, and the next block is read.
+  for (const size_t letters : {size_t{5000000}, size_t{5000001}}) {
+    const std::string value(letters, '\xC0');
+    ParserProbe parser;
+    parser.Feed("<TransactionBlock><A>" + value + "</A></TransactionBlock>" + kSale);
+    if (letters == 5000000) {
+      ASSERT_EQ(parser.seen.size(), 2u);
+      EXPECT_TRUE(parser.seen[0].at("A") == value);
+    } else {
+      ASSERT_EQ(parser.seen.size(), 1u);
+    }
+    EXPECT_EQ(parser.seen.back(), kSaleFields) << letters;
   }
 }
 
