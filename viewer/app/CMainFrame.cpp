@@ -76,6 +76,7 @@ CMainFrame::CMainFrame(CTallyviewApp& app, CTallyviewDoc& doc) : m_app(app), m_d
 CMainFrame::~CMainFrame() {
   // The base class destroys the panes and gives up the focus after this
   // object is gone: nothing may call back into it then.
+  m_doc.SetStatusSink(nullptr);
   QObject::disconnect(qApp, nullptr, this, nullptr);
   for (CTallyviewView* pane : {m_pSourceView, m_pConfigView, m_pOutputView}) {
     QObject::disconnect(pane, nullptr, this, nullptr);
@@ -113,6 +114,7 @@ void CMainFrame::OnCreate() {
   connect(m_wndStatusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
     if (text.isEmpty()) m_wndStatusBar->showMessage(QStringLiteral("Ready"));
   });
+  m_doc.SetStatusSink([this](const QString& text) { m_wndStatusBar->showMessage(text); });
 }
 
 void CMainFrame::OnCreateClient() {

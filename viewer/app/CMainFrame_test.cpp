@@ -380,20 +380,25 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   ASSERT_TRUE(Start());
   source_->SetBytes("source text");
   config_->SetBytes("config text");
-  // No per-pane command yet: Save As writes no pane, an empty file.
-  Key(Qt::Key_S, Qt::ControlModifier, files_ / "first");
-  ASSERT_TRUE(fs::exists(files_ / "first"));
-  EXPECT_EQ(ReadFile(files_ / "first"), "");
+  // No per-pane command yet: Save asks for no file and writes none, and
+  // the status bar says which command chooses a pane.
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(dialogs_.empty());
   EXPECT_EQ(app_->Document().PaneIndex(), -1);
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
 
+  // After File > Open > View config file, Save As writes the
+  // configuration pane, and the document has a name.
   WriteFile(files_ / "view.cfg", "[48]\r\nSale");
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
-  // The document has a name now: Ctrl+S saves the configuration pane there
-  // without asking.
+  Key(Qt::Key_S, Qt::ControlModifier, files_ / "first");
+  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale");
+  // Ctrl+S saves there again without asking.
+  config_->SetBytes("[48]\r\nSale!");
   const size_t asked = dialogs_.size();
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(dialogs_.size(), asked);
-  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale");
+  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale!");
 
   // Ctrl+O loads into the configuration pane too, and lists the file.
   WriteFile(files_ / "other.cfg", "[1]\r\nOther");
@@ -432,13 +437,19 @@ TEST_F(TallyviewTest, RecentFileListKeepsFourEntries) {
 }
 
 TEST_F(TallyviewTest, FileNamedOnTheCommandLine) {
-  WriteFile(files_ / "named.xml", "<TransactionBlock></TransactionBlock>");
+  const std::string journal = "<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n</TransactionBlock>";
+  WriteFile(files_ / "named.xml", journal);
   ASSERT_TRUE(Start({QString::fromStdString((files_ / "named.xml").string())}));
   EXPECT_EQ(source_->Bytes(), "");
   EXPECT_EQ(config_->Bytes(), "");
   RecentFileList recent;
   recent.ReadList();
   EXPECT_EQ(recent.Files(), std::vector<std::string>{(files_ / "named.xml").string()});
+  // No pane holds it: Ctrl+S leaves the file as it is.
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
+  Screenshot(frame_->statusBar(), "tallyview_status_bar_nothing_saved");
   app_.reset();
 
   EXPECT_FALSE(Start({QString::fromStdString((files_ / "missing.xml").string())}));

@@ -80,6 +80,11 @@ bool CTallyviewDoc::OpenDocumentFile(const QString& path) {
 }
 
 void CTallyviewDoc::OnFileSave() {
+  // Serialising no pane would write an empty file over the document's.
+  if (m_paneIndex == -1) {
+    if (m_status) m_status(QString::fromLatin1(kNoPaneChosen));
+    return;
+  }
   if (!m_pathName.isEmpty()) {
     OnSaveDocument(m_pathName);
     return;
