@@ -283,9 +283,14 @@ TEST_F(TallyviewTest, EmptyPanesAddTheirMessagesToTheReport) {
 
 TEST_F(TallyviewTest, DoubleClickOnAHeaderFindsTheFunctionInTheSource) {
   ASSERT_TRUE(Start());
-  source_->SetBytes(DecodedReceipt());
+  // Function numbers as long as the longest header (253 characters) and
+  // one longer.
+  const std::string longest = "<FunctionNumber>" + std::string(253, '4') + "</FunctionNumber>";
+  const std::string longer = "<FunctionNumber>" + std::string(254, '4') + "</FunctionNumber>";
+  source_->SetBytes(DecodedReceipt() + longest + "\r\n" + longer + "\r\n");
   config_->SetBytes("[32]\r\n[48]\r\n[48,49]\r\n[ 48 ]\r\n[48]" + std::string(296, ' ') + "x\r\n[" +
-                    std::string(296, '4') + "]\r\nSale <Summa>");
+                    std::string(296, '4') + "]\r\nSale <Summa>\r\n[" + std::string(253, '4') + "]\r\n[" +
+                    std::string(254, '4') + "]");
   const std::string needle = "<FunctionNumber>48</FunctionNumber>";
   const size_t first = DecodedReceipt().find(needle);
 
@@ -310,8 +315,13 @@ TEST_F(TallyviewTest, DoubleClickOnAHeaderFindsTheFunctionInTheSource) {
     EXPECT_FALSE(source_->text().HasSelection()) << line;
     EXPECT_EQ(source_->text().caret(), 0u) << line;
   }
+  // A header of 255 characters is one; of 256, its "]" is past the 255
+  // characters read, and it is none.
+  DoubleClickLine(config_, 7);
+  EXPECT_EQ(source_->SelBytes(), longest);
+
   // A line that is no header (within its first 255 characters) does nothing.
-  for (size_t line : {5, 6}) {
+  for (size_t line : {5, 6, 8}) {
     DoubleClickLine(config_, 1);
     DoubleClickLine(config_, line);
     EXPECT_EQ(source_->SelBytes(), needle) << line;
