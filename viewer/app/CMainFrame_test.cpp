@@ -35,6 +35,7 @@
 #include "viewer/FixedReportTime.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"
+#include "viewer/app/LockKeys.h"
 #include "viewer/app/RecentFileList.h"
 #include "viewer/app/Resource.h"
 
@@ -226,6 +227,33 @@ TEST_F(TallyviewTest, WindowMenusAcceleratorsAndBars) {
   Menu(ID_VIEW_STATUS_BAR);
   EXPECT_TRUE(frame_->findChild<QToolBar*>()->isVisible());
   EXPECT_TRUE(frame_->statusBar()->isVisible());
+}
+
+TEST_F(TallyviewTest, StatusBarIndicatorsShowTheLockKeys) {
+  ASSERT_TRUE(Start());
+  const auto indicators = [this] {
+    QStringList texts;
+    for (const char* id : {"ID_INDICATOR_CAPS", "ID_INDICATOR_NUM", "ID_INDICATOR_SCRL"}) {
+      texts << frame_->statusBar()->findChild<QLabel*>(QString::fromLatin1(id))->text();
+    }
+    return texts;
+  };
+  // The offscreen platform does not tell the locks: the panes stay blank.
+  EXPECT_FALSE(ReadLockKeys().has_value());
+  EXPECT_EQ(indicators(), QStringList({"", "", ""}));
+
+  LockKeyState locks{true, true, false};
+  frame_->SetLockKeyReader([&locks] { return std::optional<LockKeyState>(locks); });
+  EXPECT_EQ(indicators(), QStringList({"CAP", "NUM", ""}));
+  // A key may have changed them: they are read again.
+  locks = {false, true, true};
+  source_->setFocus();
+  Key(Qt::Key_A);
+  EXPECT_EQ(indicators(), QStringList({"", "NUM", "SCRL"}));
+  locks = {true, true, true};
+  Key(Qt::Key_CapsLock);
+  EXPECT_EQ(indicators(), QStringList({"CAP", "NUM", "SCRL"}));
+  Screenshot(frame_->statusBar(), "tallyview_status_bar_indicators");
 }
 
 TEST_F(TallyviewTest, LoadParseToggleBlockInfoAndScreenshot) {
