@@ -1,7 +1,8 @@
 // The journal the viewer benchmarks run on: TransactionBlocks of ten
 // fields each as the fiscal decoder writes them (two-blank indent, CR LF,
 // Windows-1251 command names), about 500 bytes a block, and a view
-// configuration of twenty lines.
+// configuration of twenty lines; and the hostile inputs of the limit cases:
+// one huge block of many fields, a report that would not fit in memory.
 #ifndef POSBRIDGE_BENCH_VIEWERJOURNAL_H_
 #define POSBRIDGE_BENCH_VIEWERJOURNAL_H_
 
@@ -50,6 +51,42 @@ inline std::string Journal(size_t count) {
   std::string journal;
   for (size_t i = 0; i < count; ++i) journal += Block(i) + "\r\n";
   return journal;
+}
+
+// One TransactionBlock of at least `bytes` bytes whose fields are
+// "<F0000001>1</F0000001>", "<F0000002>1</F0000002>", ... (distinct names)
+// or all "<F0000001>1</F0000001>" (one name), as a hostile source holds.
+inline std::string NamedFieldsBlock(size_t bytes, bool distinct) {
+  std::string block = "<TransactionBlock>";
+  char field[48];
+  for (size_t i = 1; block.size() < bytes; ++i) {
+    const size_t n = distinct ? i : 1;
+    std::snprintf(field, sizeof(field), "<F%07zu>1</F%07zu>", n, n);
+    block += field;
+  }
+  return block + "</TransactionBlock>";
+}
+
+// A source and a view configuration whose report would run to about
+// 20 GB: 100 blocks of function number 48, each with a 6,000-byte Name,
+// and 200 title lines of 200 "<Name>" placeholders each under [48] (each
+// line filled to the title line limit, 1 MiB).
+inline std::string WideReportSource() {
+  std::string source;
+  const std::string name(6000, 'N');
+  for (int i = 0; i < 100; ++i) {
+    source += "<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n  <Name>" + name +
+              "</Name>\r\n</TransactionBlock>\r\n";
+  }
+  return source;
+}
+
+inline std::string WideReportConfig() {
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "<Name>";
+  std::string config = "[48]\r\n";
+  for (int i = 0; i < 200; ++i) config += line + "\r\n";
+  return config;
 }
 
 inline const char kConfig[] =

@@ -3,6 +3,9 @@
 // lines, Parse plus rendering into the report (block info off and on);
 // and, in the same run, the floor: libxml2 alone reading the same blocks
 // (xmlReadMemory and xmlFreeDoc per block, declaration included).
+// The limit cases: one block of 2, 8 or 16 MB whose fields have distinct
+// names, beside one of the same size with a single name; and a parse run
+// whose report would take about 20 GB, which stops at the report bound.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -61,6 +64,43 @@ void BM_ParseOnly(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBlocks));
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+// One huge block: `MB` megabytes of fields, their names distinct or all
+// the same. Counter: the fields handed over.
+void BM_OneHugeBlock(benchmark::State& state) {
+  const std::string block =
+      viewerbench::NamedFieldsBlock(static_cast<size_t>(state.range(0)) << 20, state.range(1) != 0);
+  CountingParser parser;
+  for (auto _ : state) {
+    parser.count = 0;
+    parser.Parse(reinterpret_cast<const unsigned char*>(block.data()), block.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
+  state.counters["fields"] = static_cast<double>(parser.count);
+}
+BENCHMARK(BM_OneHugeBlock)
+    ->ArgNames({"MB", "distinct"})
+    ->ArgsProduct({{2, 8, 16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+// The parse run over a source and configuration whose report would run to
+// about 20 GB. Counter: the report's bytes.
+void BM_BoundedReport(benchmark::State& state) {
+  const TempRegistryDir registry;
+  const std::string source = viewerbench::WideReportSource();
+  const std::string config = viewerbench::WideReportConfig();
+  TransactionReport report;
+  size_t reportBytes = 0;
+  for (auto _ : state) {
+    EditText output;
+    report.RunParse(source, config, output);
+    reportBytes = output.Text().size();
+    benchmark::DoNotOptimize(reportBytes);
+  }
+  state.counters["report_bytes"] = static_cast<double>(reportBytes);
+}
+BENCHMARK(BM_BoundedReport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The floor: the same blocks, each with the splitter's declaration in
 // front, handed to libxml2 and freed.

@@ -2,6 +2,9 @@
 // rendering. Properties: reading the same configuration twice gives the
 // same tables; the transaction's report equals that of a second renderer
 // written here from the rendering rules, which reads the parser's tables.
+// A third renderer with a report bound (16 times bits 1-7 of the flag
+// byte; none when they are 0) gives a prefix of the unbounded report within
+// the bound, all of it when it fits, and its watched fields follow alike.
 // Input: a flag byte (bit 0: block info), the configuration up to the
 // first NUL, then fields "name\x02value" separated by 0x01; the
 // transaction is rendered twice (the second time sees the watched fields'
@@ -140,11 +143,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Report reference;
   reference.SetShowBlockInfo(blockInfo);
   reference.LoadViewConfig(config);
+  const size_t limit = static_cast<size_t>(data[0] >> 1) * 16;
+  Report bounded;
+  bounded.SetShowBlockInfo(blockInfo);
+  bounded.SetReportLimit(limit == 0 ? TransactionReport::kMaxReportBytes : limit);
+  bounded.LoadViewConfig(config);
   for (int pass = 0; pass < 2; ++pass) {
     report.Output().clear();
     FieldMap copy = fields;
     report.OnTransaction(copy);
     if (report.Output() != Render(reference, fields)) abort();
+
+    // The bounded report is cut for good once cut: only its first pass
+    // must be whole when everything fits.
+    bounded.Output().clear();
+    copy = fields;
+    bounded.OnTransaction(copy);
+    const std::string& cut = bounded.Output();
+    if (limit != 0 && cut.size() > limit) abort();
+    if (report.Output().compare(0, cut.size(), cut) != 0) abort();
+    if (pass == 0 && (limit == 0 || report.Output().size() <= limit) && cut != report.Output()) abort();
+    if (bounded.m_eventParams != report.m_eventParams) abort();
   }
   return 0;
 }

@@ -128,15 +128,48 @@ TEST(CPOSItouchParser, Dos2WinConvertsValuesNotNames) {
 }
 
 TEST(CPOSItouchParser, HugeBlockEndsCleanlyAndTheNextIsRead) {
-  const std::string value(10 << 20, 'x');
+  // The document's limit on a text node is 10,000,000 bytes of UTF-8, here
+  // 5,000,000 Cyrillic letters: a block with a longer one is dropped,
+  // well-formed as it is, and the next block is read.
+  for (const size_t letters : {size_t{5000000}, size_t{5000001}}) {
+    const std::string value(letters, '\xC0');
+    ParserProbe parser;
+    parser.Feed("<TransactionBlock><A>" + value + "</A></TransactionBlock>" + kSale);
+    if (letters == 5000000) {
+      ASSERT_EQ(parser.seen.size(), 2u);
+      EXPECT_TRUE(parser.seen[0].at("A") == value);
+    } else {
+      ASSERT_EQ(parser.seen.size(), 1u);
+    }
+    EXPECT_EQ(parser.seen.back(), kSaleFields) << letters;
+  }
+}
+
+// A block of `count` fields with distinct names, F<first>, F<first + 1>...
+std::string DistinctNamesBlock(size_t first, size_t count) {
+  std::string block = "<TransactionBlock>";
+  for (size_t i = first; i < first + count; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    block += "<" + name + ">1</" + name + ">";
+  }
+  return block + "</TransactionBlock>";
+}
+
+TEST(CPOSItouchParser, BlockWhoseNamesPassTheBoundIsDropped) {
+  // 4,000 distinct names of 8 characters load; 20,000 (180 KB) make
+  // a block that does not load, and the next block is read.
   ParserProbe parser;
-  parser.Feed("<TransactionBlock><A>" + value + "</A></TransactionBlock>" + kSale);
-  ASSERT_FALSE(parser.seen.empty());
-  EXPECT_EQ(parser.seen.back(), kSaleFields);
-  // The document's limit on a text node (10,000,000 bytes) refuses the
-  // first block; were it read, its value would be whole.
-  if (parser.seen.size() == 2) {
-    EXPECT_EQ(parser.seen[0].at("A"), value);
+  parser.Feed(DistinctNamesBlock(1000000, 4000) + DistinctNamesBlock(2000000, 20000) + kSale);
+  ASSERT_EQ(parser.seen.size(), 2u);
+  EXPECT_EQ(parser.seen[0].size(), 4000u);
+  EXPECT_EQ(parser.seen[0].begin()->first, "F1000000");
+  EXPECT_EQ(parser.seen[1], kSaleFields);
+  // The room is each block's own: blocks of new names load one after the
+  // other.
+  for (size_t first = 3000000; first < 3000000 + 5 * 4000; first += 4000) {
+    parser.Feed(DistinctNamesBlock(first, 4000));
+    ASSERT_EQ(parser.seen.back().size(), 4000u) << first;
+    EXPECT_EQ(parser.seen.back().rbegin()->first, "F" + std::to_string(first + 3999));
   }
 }
 

@@ -1,6 +1,9 @@
 #include "viewer/TransactionReport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/registry/CRegistryKey.h"
 
@@ -18,6 +21,8 @@ constexpr char kFieldSeparator[] = " : ";
 constexpr char kFunctionNumber[] = "FunctionNumber";
 constexpr char kFunctionName[] = "FunctionName";
 constexpr int kMaxDos2WinBytes = 256;
+constexpr char kCutLine[] = "----- Report cut at %zu bytes, in transaction %zu of %zu -----\r\n";
+constexpr char kOutOfMemoryLine[] = "----- Report cut: out of memory; %zu transaction(s) read -----\r\n";
 
 const char* ActionLabel(int action) {
   switch (action) {
@@ -94,69 +99,102 @@ void TransactionReport::RunParse(std::string_view source, std::string_view confi
   }
   if (source.empty()) return;
 
-  LoadViewConfig(std::string(config.substr(0, config.find('\0'))));
+  m_output.clear();
+  m_transactions = 0;
+  m_cutAt = 0;
+  m_outOfMemory = false;
+  try {
+    LoadViewConfig(std::string(config.substr(0, config.find('\0'))));
+  } catch (const std::bad_alloc&) {
+    m_outOfMemory = true;
+  }
   output.SetText(std::string());
   const std::tm now = m_clock();
   char time[64];
   if (std::strftime(time, sizeof(time), kBannerTimeFormat, &now) == 0) time[0] = '\0';
   AppendLine(output, std::string("----- Parsing ") + time + "-----" + kLineEnd);
-  m_output.clear();
-  Parse(reinterpret_cast<const unsigned char*>(source.data()), source.size());
+  if (!m_outOfMemory) {
+    try {
+      Parse(reinterpret_cast<const unsigned char*>(source.data()), source.size());
+    } catch (const std::bad_alloc&) {
+      m_outOfMemory = true;
+    }
+  }
+  if (m_outOfMemory || m_cutAt != 0) m_output += CutLine();
   AppendLine(output, m_output);
   AppendLine(output, kClosingBanner);
 }
 
+std::string TransactionReport::CutLine() const {
+  char line[160];
+  if (m_outOfMemory) {
+    std::snprintf(line, sizeof(line), kOutOfMemoryLine, m_transactions);
+  } else {
+    std::snprintf(line, sizeof(line), kCutLine, m_reportLimit, m_cutAt, m_transactions);
+  }
+  return line;
+}
+
+bool TransactionReport::Append(std::initializer_list<std::string_view> pieces) {
+  if (m_cutAt != 0) return false;
+  size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size > m_reportLimit - std::min(m_output.size(), m_reportLimit)) {
+    m_cutAt = m_transactions;
+    return false;
+  }
+  for (const std::string_view piece : pieces) m_output.append(piece);
+  return true;
+}
+
 void TransactionReport::OnTransaction(FieldMap& fields) {
+  ++m_transactions;
   bool newSet = false;
   for (auto& [name, param] : m_eventParams) {
     const auto field = fields.find(name);
     if (field == fields.end()) continue;
     const int value = Atol(field->second);
     if (value == param.lastValue) continue;
-    m_output += param.message;
-    m_output += kLineEnd;
+    Append({param.message, kLineEnd});
     param.lastValue = value;
     newSet = true;
     break;
   }
-  if (m_showBlockInfo) m_output += kTitlesBlock;
+  // A cut report takes nothing more: the rest only renders.
+  if (m_cutAt != 0) return;
+  if (m_showBlockInfo) Append({kTitlesBlock});
 
   const std::string& number = fields[kFunctionNumber];
   const auto titles = m_titles.find(number);
   if (titles == m_titles.end()) {
-    m_output += fields[kFunctionName];
-    m_output += '/';
-    m_output += fields[kFunctionNumber];
-    m_output += kLineEnd;
+    Append({fields[kFunctionName], "/", fields[kFunctionNumber], kLineEnd});
   } else {
     AppendTitles(titles->second, fields);
   }
 
   if (!m_showBlockInfo) return;
-  m_output += kDbBlock;
+  Append({kDbBlock});
   ApplyTransform(fields);
   const auto action = m_dbAction.find(fields[kFunctionNumber]);
   if (action == m_dbAction.end()) {
-    m_output += kWarning;
+    Append({kWarning});
     return;
   }
   if (newSet) {
-    m_output += ActionLabel(DB_PROLOG);
-    m_output += kLineEnd;
+    Append({ActionLabel(DB_PROLOG), kLineEnd});
     AppendFieldLines(fields);
   }
-  m_output += ActionLabel(action->second);
-  m_output += kLineEnd;
+  Append({ActionLabel(action->second), kLineEnd});
   AppendFieldLines(fields);
 }
 
 void TransactionReport::AppendTitles(const std::deque<std::string>& templates,
                                      const FieldMap& fields) {
   for (const std::string& title : templates) {
+    if (m_cutAt != 0) return;
     // A line without '<' holds no placeholder, whatever the fields.
     if (title.find('<') == std::string::npos) {
-      m_output += title;
-      m_output += kLineEnd;
+      Append({title, kLineEnd});
       continue;
     }
     m_line.assign(title);
@@ -169,17 +207,12 @@ void TransactionReport::AppendTitles(const std::deque<std::string>& templates,
         FillPlaceholder(m_line, name, format->second.Apply(value), m_scratch);
       }
     }
-    m_output += m_line;
-    m_output += kLineEnd;
+    Append({m_line, kLineEnd});
   }
 }
 
 void TransactionReport::AppendFieldLines(const FieldMap& fields) {
   for (const auto& [name, value] : fields) {
-    m_output += kFieldIndent;
-    m_output += name;
-    m_output += kFieldSeparator;
-    m_output += value;
-    m_output += kLineEnd;
+    if (!Append({kFieldIndent, name, kFieldSeparator, value, kLineEnd})) return;
   }
 }

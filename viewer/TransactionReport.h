@@ -10,6 +10,13 @@
 // with block info on, "[DB]", the field listing under its database action
 // or the WARNING line; then the closing banner. Lines end in CR LF.
 //
+// The transactions' text stops growing at a bound (kMaxReportBytes): a
+// line that would take it past the bound is left out with all after it,
+// the run still goes through every transaction (watched fields keep
+// following their values), and one line behind the text says where it
+// was cut. The closing banner is always written; running out of memory
+// in the run cuts the report there too instead of ending the program.
+//
 // The switch "Dos2Win" (key SOFTWARE\Velmar\BREVANT\POS, machine hive
 // first, then the user's; created when missing) is read at every run:
 // "1" converts every value from OEM 866 to ANSI 1251.
@@ -18,6 +25,7 @@
 
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -33,6 +41,8 @@ class TransactionReport : public CPOSItouchParser {
   // A title line stops growing here: placeholders whose filling would take
   // it further stay as written.
   static constexpr size_t kMaxTitleLine = 1 << 20;
+  // The transactions' text of a run stops growing here.
+  static constexpr size_t kMaxReportBytes = size_t{256} << 20;
 
   // The local time of the banner.
   using Clock = std::function<std::tm()>;
@@ -54,6 +64,8 @@ class TransactionReport : public CPOSItouchParser {
   // The transactions' text of the last run.
   const std::string& Output() const { return m_output; }
   void SetClock(Clock clock) { m_clock = std::move(clock); }
+  // The bound of the transactions' text (kMaxReportBytes unless changed).
+  void SetReportLimit(size_t bytes) { m_reportLimit = bytes; }
 
   // Whether the registry switch is on (read from the registry each call).
   static bool ReadDos2Win();
@@ -63,11 +75,23 @@ class TransactionReport : public CPOSItouchParser {
   unsigned char m_showBlockInfo = 0;
 
  private:
+  // Appends the pieces to the transactions' text, all or (when they would
+  // take it past the bound, or it is cut already) none; the first refusal
+  // cuts the report at the current transaction.
+  bool Append(std::initializer_list<std::string_view> pieces);
   // Appends the title lines of `templates` filled from `fields`.
   void AppendTitles(const std::deque<std::string>& templates, const FieldMap& fields);
   void AppendFieldLines(const FieldMap& fields);
+  // The line behind a cut report, saying where it was cut.
+  std::string CutLine() const;
 
   Clock m_clock;
+  size_t m_reportLimit = kMaxReportBytes;
+  // Transactions of the current run so far; the one the report was cut in
+  // (0: not cut); whether memory ran out.
+  size_t m_transactions = 0;
+  size_t m_cutAt = 0;
+  bool m_outOfMemory = false;
   std::string m_line;  // the title line being filled
   std::string m_scratch;
 };

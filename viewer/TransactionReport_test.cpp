@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,12 +49,13 @@ class ReportTest : public ::testing::Test {
     return output.Text();
   }
 
+  // The switch, where the program's users set it.
   void SetDos2Win(HKEY root, const char* value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(root, TransactionReport::kRegistryKey, 0, nullptr, 0,
+    ASSERT_EQ(RegCreateKeyExA(root, "SOFTWARE\\Velmar\\BREVANT\\POS", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(key, TransactionReport::kDos2WinValue, 0, REG_SZ,
+    RegSetValueExA(key, "Dos2Win", 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value)));
     RegCloseKey(key);
   }
@@ -239,11 +243,92 @@ TEST_F(ReportTest, OnlyTheFirstChangedWatchedFieldCounts) {
 }
 
 TEST_F(ReportTest, NewSetUnderPrologListsTheFieldsTwice) {
-  EXPECT_EQ(Transactions(report_, Block({{"FunctionNumber", "1"}, {"Shift", "3"}}),
-                         "[PROLOG_EVENT_PARAM]\nShift\n[PROLOG]\n1\n[1]\nopen", true),
-            "NEW TRANSACTION SET\r\n[TITLES BLOCK]\r\nopen\r\n[DB]\r\n"
-            "INSERT INTO POS_LOG_MASTER\r\n     FunctionNumber : 1\r\n     Shift : 3\r\n"
-            "INSERT INTO POS_LOG_MASTER\r\n     FunctionNumber : 1\r\n     Shift : 3\r\n");
+  // A transaction that starts a new set is listed under
+  // "INSERT INTO POS_LOG_MASTER", then under its own action.
+  const struct {
+    const char* section;
+    const char* label;
+  } cases[] = {
+      {"PROLOG", "INSERT INTO POS_LOG_MASTER"},
+      {"BODY", "INSERT INTO POS_LOG_DETAIL"},
+      {"EPILOG", "UPDATE POS_LOG_MASTER"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Transactions(report_, Block({{"FunctionNumber", "1"}, {"Shift", "3"}}),
+                           std::string("[PROLOG_EVENT_PARAM]\nShift\n[") + c.section + "]\n1\n[1]\nopen",
+                           true),
+              std::string("NEW TRANSACTION SET\r\n[TITLES BLOCK]\r\nopen\r\n[DB]\r\n"
+                          "INSERT INTO POS_LOG_MASTER\r\n     FunctionNumber : 1\r\n     Shift : 3\r\n") +
+                  c.label + "\r\n     FunctionNumber : 1\r\n     Shift : 3\r\n")
+        << c.section;
+  }
+}
+
+TEST_F(ReportTest, ReportStopsAtItsBoundAndSaysWhere) {
+  // Each transaction adds 29 bytes: its message (21) and its title (8).
+  std::string blocks;
+  for (const char* shift : {"1", "2", "3"}) blocks += Block({{"FunctionNumber", "1"}, {"Shift", shift}});
+  const std::string config = "[PROLOG_EVENT_PARAM]\nShift\n[1]\nline <Shift>";
+  const std::string one = "NEW TRANSACTION SET\r\nline 1\r\n";
+  const std::string two = "NEW TRANSACTION SET\r\nline 2\r\n";
+  const std::string three = "NEW TRANSACTION SET\r\nline 3\r\n";
+  const struct {
+    size_t limit;
+    std::string transactions;
+  } cases[] = {
+      {87, one + two + three},
+      {86, one + two + "NEW TRANSACTION SET\r\n" +
+               "----- Report cut at 86 bytes, in transaction 3 of 3 -----\r\n"},
+      {58, one + two + "----- Report cut at 58 bytes, in transaction 3 of 3 -----\r\n"},
+      {30, one + "----- Report cut at 30 bytes, in transaction 2 of 3 -----\r\n"},
+      {0, "----- Report cut at 0 bytes, in transaction 1 of 3 -----\r\n"},
+  };
+  for (const auto& c : cases) {
+    report_.SetReportLimit(c.limit);
+    EXPECT_EQ(Run(blocks, config), kFixedBanner + std::string("\r\n") + c.transactions + "\r\n\r\n" +
+                                       kDoneLine + "\r\n\r\n")
+        << c.limit;
+    // The run went through every transaction: the watched field followed.
+    EXPECT_EQ(report_.EventParams().at("Shift").lastValue, 3) << c.limit;
+  }
+}
+
+TEST_F(ReportTest, AReportOfGigabytesStopsAtTheRealBound) {
+  // 300 title lines of 1,020,000 bytes each (170 placeholders filled with
+  // 6,000 bytes) would make 306 MB from one transaction.
+  std::string line;
+  for (int i = 0; i < 170; ++i) line += "<Name>";
+  std::string config = "[48]\n";
+  for (int i = 0; i < 300; ++i) config += line + "\n";
+  const std::string source = Block({{"FunctionNumber", "48"}, {"Name", std::string(6000, 'N')}}) +
+                             Block({{"FunctionNumber", "48"}, {"Name", "short"}});
+  EditText output;
+  report_.RunParse(source, config, output);
+  const std::string& report = output.Text();
+  const std::string cut = "----- Report cut at 268435456 bytes, in transaction 1 of 2 -----\r\n";
+  const std::string end = cut + "\r\n\r\n" + kDoneLine + "\r\n\r\n";
+  ASSERT_LE(report.size(), TransactionReport::kMaxReportBytes + std::strlen(kFixedBanner) + end.size() + 2);
+  EXPECT_EQ(report.substr(report.size() - std::min(report.size(), end.size())), end);
+  // Whole title lines only, up to the bound.
+  EXPECT_EQ(report_.Output().size(), 263 * (line.size() / 6 * 6000 + 2) + cut.size());
+}
+
+TEST_F(ReportTest, RunningOutOfMemoryCutsTheReportAndTheRunEnds) {
+  class Starving : public TransactionReport {
+   public:
+    void OnTransaction(FieldMap& fields) override {
+      if (fields["Summa"] == "starve") throw std::bad_alloc();
+      TransactionReport::OnTransaction(fields);
+    }
+  } report;
+  report.SetClock(FixedReportTime);
+  EditText output;
+  report.RunParse(kSale + Block({{"FunctionNumber", "48"}, {"Summa", "starve"}}) + kSale,
+                  "[48]\nSale <Summa>", output);
+  EXPECT_EQ(output.Text(), kFixedBanner + std::string("\r\nSale 10.00\r\n"
+                                                      "----- Report cut: out of memory; 1 "
+                                                      "transaction(s) read -----\r\n\r\n\r\n") +
+                               kDoneLine + "\r\n\r\n");
 }
 
 TEST_F(ReportTest, Dos2WinIsReadFromTheRegistryAtEveryRun) {
@@ -274,8 +359,8 @@ TEST(Dos2Win, UserKeyWhenTheMachineHasNone) {
   TempRegistryDir registry;
   platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, true);
   {
-    CRegistryKey key(TransactionReport::kRegistryKey, true);
-    ASSERT_TRUE(key.WriteString(TransactionReport::kDos2WinValue, "1"));
+    CRegistryKey key("SOFTWARE\\Velmar\\BREVANT\\POS", true);
+    ASSERT_TRUE(key.WriteString("Dos2Win", "1"));
   }
   EXPECT_TRUE(TransactionReport::ReadDos2Win());
 }

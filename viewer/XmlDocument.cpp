@@ -16,8 +16,20 @@ namespace {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
 
-// Dictionary size at which a fresh parser is taken.
-constexpr size_t kMaxDictionaryBytes = 1 << 20;
+// Bytes of names a load may bring into the parser's dictionary, which
+// interns every element, attribute and instruction name (and short texts).
+// libxml2 2.9's dictionary stops widening its hash table at a few thousand
+// entries, after which each new name walks chains that grow with all the
+// names before it: a block of a hundred thousand distinct names took
+// seconds. Past the bound libxml2 refuses the name and the load fails, so
+// the cost of a load stays linear in its size. The bound counts the
+// dictionary's string pools, which grow fourfold (1,000, 4,000, 16,000,
+// 64,000 bytes): with the renewal below, a block may bring 80,000 bytes of
+// names, some 5,000 names of 15 characters.
+constexpr size_t kMaxNameBytes = 64 << 10;
+// A dictionary past this after a load is replaced by a fresh parser's, so
+// that each load has the room above whatever came before.
+constexpr size_t kRenewDictionaryBytes = 16 << 10;
 
 void SilentError(void*, xmlErrorPtr) {}
 void SilentGenericError(void*, const char*, ...) {}
@@ -76,6 +88,13 @@ void AppendDescendantText(const xmlNode* node, std::string& utf8) {
   }
 }
 
+// A parser whose dictionary takes at most kMaxNameBytes of names more.
+xmlParserCtxtPtr NewParser() {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt != nullptr) xmlDictSetLimit(ctxt->dict, kMaxNameBytes);
+  return ctxt;
+}
+
 std::string ToAnsi(std::string_view utf8) {
   std::string ansi;
   ansi.reserve(utf8.size());
@@ -87,7 +106,7 @@ std::string ToAnsi(std::string_view utf8) {
 
 std::unique_ptr<XmlDocument> XmlDocument::Create() {
   InitLibrary();
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  xmlParserCtxtPtr ctxt = NewParser();
   if (ctxt == nullptr) return nullptr;
   return std::unique_ptr<XmlDocument>(new XmlDocument(ctxt));
 }
@@ -116,18 +135,18 @@ bool XmlDocument::LoadXml(std::string_view ansi) {
   xmlSetStructuredErrorFunc(nullptr, SilentError);
   doc_ = xmlCtxtReadMemory(ctxt_, utf8_.data(), static_cast<int>(utf8_.size()), nullptr,
                            nullptr, kParseOptions);
-  // A prefix without its namespace declaration makes the text ill-formed.
-  if (doc_ != nullptr && ctxt_->nsWellFormed == 0) Free();
+  // A prefix without its namespace declaration makes the text ill-formed;
+  // a name the dictionary refused leaves the document unfinished.
+  if (doc_ != nullptr && (ctxt_->nsWellFormed == 0 || ctxt_->errNo == XML_ERR_NO_MEMORY)) Free();
   RenewParserWhenDictionaryGrows();
   return doc_ != nullptr;
 }
 
 void XmlDocument::RenewParserWhenDictionaryGrows() {
-  // The parser interns every name it meets in a dictionary that outlives
-  // the documents; a source full of distinct names would grow it without
-  // end. A document keeps its own reference to the dictionary.
-  if (ctxt_->dict == nullptr || xmlDictGetUsage(ctxt_->dict) <= kMaxDictionaryBytes) return;
-  xmlParserCtxtPtr fresh = xmlNewParserCtxt();
+  // The dictionary outlives the documents; a source full of distinct names
+  // would fill it. A document keeps its own reference to the dictionary.
+  if (ctxt_->dict == nullptr || xmlDictGetUsage(ctxt_->dict) <= kRenewDictionaryBytes) return;
+  xmlParserCtxtPtr fresh = NewParser();
   if (fresh == nullptr) return;
   xmlFreeParserCtxt(ctxt_);
   ctxt_ = fresh;

@@ -8,7 +8,9 @@
 // limits on entity amplification, nesting depth and node size stay on
 // (no XML_PARSE_HUGE), and an external entity loader that refuses every
 // resource is installed, so a document never reaches a file or the
-// network. Errors are silent.
+// network. A document whose distinct names take more than about 80 KB
+// does not load, which keeps loading linear in the text's size. Errors
+// are silent.
 //
 // The text is Windows-1251 (cut at its first NUL byte). It is handed to
 // libxml2 as UTF-8, whatever encoding its declaration names, as a text

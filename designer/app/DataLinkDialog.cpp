@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,7 @@
 
 #include "designer/ConnectionString.h"
 #include "designer/DatabaseSchema.h"
+#include "platform/dialogs/FileDialog.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ void DataLinkDialog::TestConnection() {
 }
 
 void DataLinkDialog::Browse() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select SQLite Database"),
-                                                    source_->text());
+  const QString file = FileDialog::GetOpenFileName(this, QStringLiteral("Select SQLite Database"),
+                                                   source_->text());
   if (file.isEmpty()) return;
   provider_->setCurrentIndex(0);
   source_->setText(file);

@@ -41,6 +41,20 @@ const Accelerator kAccelerators[] = {
     {QKeyCombination(Qt::Key_F8), ID_BUILD_SHOW_BLOCK_INFO},
 };
 
+// The status bar's indicator panes and the text each shows while its lock
+// is on.
+struct Indicator {
+  const char* id;
+  const char* text;
+  bool LockKeyState::*lock;
+};
+constexpr int kIndicatorCount = 3;
+constexpr Indicator kIndicators[kIndicatorCount] = {
+    {"ID_INDICATOR_CAPS", "CAP", &LockKeyState::caps},
+    {"ID_INDICATOR_NUM", "NUM", &LockKeyState::num},
+    {"ID_INDICATOR_SCRL", "SCRL", &LockKeyState::scroll},
+};
+
 // Status-bar prompts (and, after the newline, tool tips) of the commands.
 const std::map<int, const char*>& Prompts() {
   static const std::map<int, const char*> prompts = {
@@ -76,6 +90,8 @@ CMainFrame::CMainFrame(CTallyviewApp& app, CTallyviewDoc& doc) : m_app(app), m_d
 CMainFrame::~CMainFrame() {
   // The base class destroys the panes and gives up the focus after this
   // object is gone: nothing may call back into it then.
+  m_doc.SetStatusSink(nullptr);
+  qApp->removeEventFilter(this);
   QObject::disconnect(qApp, nullptr, this, nullptr);
   for (CTallyviewView* pane : {m_pSourceView, m_pConfigView, m_pOutputView}) {
     QObject::disconnect(pane, nullptr, this, nullptr);
@@ -101,18 +117,23 @@ void CMainFrame::OnCreate() {
 
   m_wndStatusBar = new QStatusBar(this);
   m_wndStatusBar->setObjectName(QStringLiteral("AFX_IDW_STATUS_BAR"));
-  for (const char* indicator : {"ID_INDICATOR_CAPS", "ID_INDICATOR_NUM", "ID_INDICATOR_SCRL"}) {
-    // Lock key states cannot be read here: the panes stay blank.
+  for (int i = 0; i < kIndicatorCount; ++i) {
     auto* pane = new QLabel(m_wndStatusBar);
-    pane->setObjectName(QString::fromLatin1(indicator));
+    pane->setObjectName(QString::fromLatin1(kIndicators[i].id));
+    pane->setAlignment(Qt::AlignCenter);
     pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
     m_wndStatusBar->addPermanentWidget(pane);
+    m_indicators[i] = pane;
   }
   setStatusBar(m_wndStatusBar);
   m_wndStatusBar->showMessage(QStringLiteral("Ready"));
   connect(m_wndStatusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
     if (text.isEmpty()) m_wndStatusBar->showMessage(QStringLiteral("Ready"));
   });
+  m_doc.SetStatusSink([this](const QString& text) { m_wndStatusBar->showMessage(text); });
+  SetLockKeyReader(ReadLockKeys);
+  // Keys and coming to the front may change the locks.
+  qApp->installEventFilter(this);
 }
 
 void CMainFrame::OnCreateClient() {
@@ -318,6 +339,33 @@ void CMainFrame::UpdateEditCommands() {
     set(ID_EDIT_COPY, selection);
     set(ID_EDIT_PASTE, paste);
     set(ID_EDIT_UNDO, undo);
+  }
+}
+
+void CMainFrame::SetLockKeyReader(LockKeyReader reader) {
+  m_readLockKeys = std::move(reader);
+  UpdateKeyIndicators();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ApplicationStateChange:
+    case QEvent::WindowActivate:
+      UpdateKeyIndicators();
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::UpdateKeyIndicators() {
+  const std::optional<LockKeyState> locks = m_readLockKeys ? m_readLockKeys() : std::nullopt;
+  for (int i = 0; i < kIndicatorCount; ++i) {
+    const bool on = locks.has_value() && (*locks).*kIndicators[i].lock;
+    m_indicators[i]->setText(on ? QString::fromLatin1(kIndicators[i].text) : QString());
   }
 }
 

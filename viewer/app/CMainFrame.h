@@ -5,7 +5,10 @@
 // panes' bytes and writes the report into the third pane; Build > Show
 // block info (F8) toggles the block headings and database listing; a
 // double click on a "[48]" line of the configuration pane selects the
-// first "<FunctionNumber>48</FunctionNumber>" of the source pane.
+// first "<FunctionNumber>48</FunctionNumber>" of the source pane. The
+// status bar's indicators show CAP, NUM and SCRL while those locks are on,
+// read again after every key and when the program comes to the front;
+// they stay blank where the platform does not tell.
 //
 // Commands are routed by id as the framework's message maps route them:
 // the window first, then the active pane (print, edit commands), then the
@@ -19,14 +22,17 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "viewer/TransactionReport.h"
+#include "viewer/app/LockKeys.h"
 
 class CTallyviewApp;
 class CTallyviewDoc;
 class CTallyviewView;
 class QAction;
+class QLabel;
 class QPrinter;
 class QSplitter;
 class QStatusBar;
@@ -38,6 +44,8 @@ class CMainFrame : public QMainWindow, public TransactionReport {
  public:
   // Configures the printer; false when the user cancels.
   using PrinterChooser = std::function<bool(QPrinter&)>;
+  // The lock keys' state, nothing when the platform does not tell.
+  using LockKeyReader = std::function<std::optional<LockKeyState>()>;
 
   CMainFrame(CTallyviewApp& app, CTallyviewDoc& doc);
   ~CMainFrame() override;
@@ -56,11 +64,16 @@ class CMainFrame : public QMainWindow, public TransactionReport {
   QAction* MenuItem(int id) const;
 
   void SetPrinterChooser(PrinterChooser chooser) { m_choosePrinter = std::move(chooser); }
+  // Replaces ReadLockKeys, and shows what the new reader tells.
+  void SetLockKeyReader(LockKeyReader reader);
 
   void OnParse();
   void OnShowBlockInfo();
   // WM_GOTO_FUNCTION.
   void OnGotoFunction(const std::string& line);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnCreate();
@@ -73,6 +86,8 @@ class CMainFrame : public QMainWindow, public TransactionReport {
   void OnFilePrint();
   bool OnViewCommand(int id);
   void UpdateEditCommands();
+  // The indicators ID_INDICATOR_CAPS, _NUM, _SCRL from the lock keys.
+  void UpdateKeyIndicators();
 
   CTallyviewApp& m_app;
   CTallyviewDoc& m_doc;
@@ -82,10 +97,12 @@ class CMainFrame : public QMainWindow, public TransactionReport {
   CTallyviewView* m_pOutputView = nullptr;
   CTallyviewView* m_activeView = nullptr;
   QStatusBar* m_wndStatusBar = nullptr;
+  QLabel* m_indicators[3] = {};
   QToolBar* m_wndToolBar = nullptr;
   std::map<int, QAction*> m_menuItems;
   std::map<int, QAction*> m_toolButtons;
   PrinterChooser m_choosePrinter;
+  LockKeyReader m_readLockKeys;
 };
 
 #endif  // POSBRIDGE_VIEWER_APP_CMAINFRAME_H_

@@ -36,12 +36,16 @@
 #include "viewer/FixedReportTime.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"
+#include "viewer/app/LockKeys.h"
 #include "viewer/app/RecentFileList.h"
 #include "viewer/app/Resource.h"
 
-// fontconfig keeps a cache allocation for the process's lifetime; the leak
+// fontconfig and Xlib (the lock keys' test) keep allocations for the
+// process's lifetime; the leak
 // checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libX11.so\nleak:libxcb\n";
+}
 
 namespace {
 
@@ -229,6 +233,33 @@ TEST_F(TallyviewTest, WindowMenusAcceleratorsAndBars) {
   EXPECT_TRUE(frame_->statusBar()->isVisible());
 }
 
+TEST_F(TallyviewTest, StatusBarIndicatorsShowTheLockKeys) {
+  ASSERT_TRUE(Start());
+  const auto indicators = [this] {
+    QStringList texts;
+    for (const char* id : {"ID_INDICATOR_CAPS", "ID_INDICATOR_NUM", "ID_INDICATOR_SCRL"}) {
+      texts << frame_->statusBar()->findChild<QLabel*>(QString::fromLatin1(id))->text();
+    }
+    return texts;
+  };
+  // The offscreen platform does not tell the locks: the panes stay blank.
+  EXPECT_FALSE(ReadLockKeys().has_value());
+  EXPECT_EQ(indicators(), QStringList({"", "", ""}));
+
+  LockKeyState locks{true, true, false};
+  frame_->SetLockKeyReader([&locks] { return std::optional<LockKeyState>(locks); });
+  EXPECT_EQ(indicators(), QStringList({"CAP", "NUM", ""}));
+  // A key may have changed them: they are read again.
+  locks = {false, true, true};
+  source_->setFocus();
+  Key(Qt::Key_A);
+  EXPECT_EQ(indicators(), QStringList({"", "NUM", "SCRL"}));
+  locks = {true, true, true};
+  Key(Qt::Key_CapsLock);
+  EXPECT_EQ(indicators(), QStringList({"CAP", "NUM", "SCRL"}));
+  Screenshot(frame_->statusBar(), "tallyview_status_bar_indicators");
+}
+
 TEST_F(TallyviewTest, LoadParseToggleBlockInfoAndScreenshot) {
   WriteFile(files_ / "receipt.xml", "Decoded receipt\r\n" + DecodedReceipt());
   WriteFile(files_ / "receipt.cfg",
@@ -284,9 +315,14 @@ TEST_F(TallyviewTest, EmptyPanesAddTheirMessagesToTheReport) {
 
 TEST_F(TallyviewTest, DoubleClickOnAHeaderFindsTheFunctionInTheSource) {
   ASSERT_TRUE(Start());
-  source_->SetBytes(DecodedReceipt());
+  // Function numbers as long as the longest header (253 characters) and
+  // one longer.
+  const std::string longest = "<FunctionNumber>" + std::string(253, '4') + "</FunctionNumber>";
+  const std::string longer = "<FunctionNumber>" + std::string(254, '4') + "</FunctionNumber>";
+  source_->SetBytes(DecodedReceipt() + longest + "\r\n" + longer + "\r\n");
   config_->SetBytes("[32]\r\n[48]\r\n[48,49]\r\n[ 48 ]\r\n[48]" + std::string(296, ' ') + "x\r\n[" +
-                    std::string(296, '4') + "]\r\nSale <Summa>");
+                    std::string(296, '4') + "]\r\nSale <Summa>\r\n[" + std::string(253, '4') + "]\r\n[" +
+                    std::string(254, '4') + "]");
   const std::string needle = "<FunctionNumber>48</FunctionNumber>";
   const size_t first = DecodedReceipt().find(needle);
 
@@ -311,8 +347,13 @@ TEST_F(TallyviewTest, DoubleClickOnAHeaderFindsTheFunctionInTheSource) {
     EXPECT_FALSE(source_->text().HasSelection()) << line;
     EXPECT_EQ(source_->text().caret(), 0u) << line;
   }
+  // A header of 255 characters is one; of 256, its "]" is past the 255
+  // characters read, and it is none.
+  DoubleClickLine(config_, 7);
+  EXPECT_EQ(source_->SelBytes(), longest);
+
   // A line that is no header (within its first 255 characters) does nothing.
-  for (size_t line : {5, 6}) {
+  for (size_t line : {5, 6, 8}) {
     DoubleClickLine(config_, 1);
     DoubleClickLine(config_, line);
     EXPECT_EQ(source_->SelBytes(), needle) << line;
@@ -381,20 +422,25 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   ASSERT_TRUE(Start());
   source_->SetBytes("source text");
   config_->SetBytes("config text");
-  // No per-pane command yet: Save As writes no pane, an empty file.
-  Key(Qt::Key_S, Qt::ControlModifier, files_ / "first");
-  ASSERT_TRUE(fs::exists(files_ / "first"));
-  EXPECT_EQ(ReadFile(files_ / "first"), "");
+  // No per-pane command yet: Save asks for no file and writes none, and
+  // the status bar says which command chooses a pane.
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(dialogs_.empty());
   EXPECT_EQ(app_->Document().PaneIndex(), -1);
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
 
+  // After File > Open > View config file, Save As writes the
+  // configuration pane, and the document has a name.
   WriteFile(files_ / "view.cfg", "[48]\r\nSale");
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
-  // The document has a name now: Ctrl+S saves the configuration pane there
-  // without asking.
+  Key(Qt::Key_S, Qt::ControlModifier, files_ / "first");
+  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale");
+  // Ctrl+S saves there again without asking.
+  config_->SetBytes("[48]\r\nSale!");
   const size_t asked = dialogs_.size();
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(dialogs_.size(), asked);
-  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale");
+  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale!");
 
   // Ctrl+O loads into the configuration pane too, and lists the file.
   WriteFile(files_ / "other.cfg", "[1]\r\nOther");
@@ -433,13 +479,19 @@ TEST_F(TallyviewTest, RecentFileListKeepsFourEntries) {
 }
 
 TEST_F(TallyviewTest, FileNamedOnTheCommandLine) {
-  WriteFile(files_ / "named.xml", "<TransactionBlock></TransactionBlock>");
+  const std::string journal = "<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n</TransactionBlock>";
+  WriteFile(files_ / "named.xml", journal);
   ASSERT_TRUE(Start({QString::fromStdString((files_ / "named.xml").string())}));
   EXPECT_EQ(source_->Bytes(), "");
   EXPECT_EQ(config_->Bytes(), "");
   RecentFileList recent;
   recent.ReadList();
   EXPECT_EQ(recent.Files(), std::vector<std::string>{(files_ / "named.xml").string()});
+  // No pane holds it: Ctrl+S leaves the file as it is.
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
+  Screenshot(frame_->statusBar(), "tallyview_status_bar_nothing_saved");
   app_.reset();
 
   EXPECT_FALSE(Start({QString::fromStdString((files_ / "missing.xml").string())}));

@@ -1,12 +1,12 @@
 #include "viewer/app/CTallyviewDoc.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <stdexcept>
 
+#include "platform/dialogs/FileDialog.h"
 #include "viewer/ProtocolLog.h"
 #include "viewer/app/CTallyviewView.h"
 #include "viewer/app/Resource.h"
@@ -23,9 +23,9 @@ QString CTallyviewDoc::ChooseFile(FileDialog dialog) const {
   if (m_chooseFile) {
     path = m_chooseFile(dialog);
   } else if (dialog == FileDialog::kOpen) {
-    path = QFileDialog::getOpenFileName(m_window);
+    path = ::FileDialog::GetOpenFileName(m_window);
   } else {
-    path = QFileDialog::getSaveFileName(m_window);  // asks before overwriting
+    path = ::FileDialog::GetSaveFileName(m_window);  // asks before overwriting
   }
   return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
@@ -80,6 +80,11 @@ bool CTallyviewDoc::OpenDocumentFile(const QString& path) {
 }
 
 void CTallyviewDoc::OnFileSave() {
+  // Serialising no pane would write an empty file over the document's.
+  if (m_paneIndex == -1) {
+    if (m_status) m_status(QString::fromLatin1(kNoPaneChosen));
+    return;
+  }
   if (!m_pathName.isEmpty()) {
     OnSaveDocument(m_pathName);
     return;

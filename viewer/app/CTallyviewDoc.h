@@ -5,13 +5,14 @@
 // the framework's open or save routine on the chosen path, which
 // serialises that pane's bytes; the framework's own Open (Ctrl+O) and Save
 // (Ctrl+S) end in the same routines and so act on the pane of the last
-// per-pane command, and on no pane before one (a save then writes an
-// empty file). The protocol log import fills the source pane with one
+// per-pane command. Before one, Save writes nothing (the file stays as it
+// is, rather than be emptied) and says in the status bar which command
+// chooses a pane. The protocol log import fills the source pane with one
 // Journal block per log line.
 //
 // File dialogs and error messages go through replaceable functions, so a
-// test chooses files without a modal dialog. Changed panes are never
-// asked about.
+// test chooses files without a modal dialog; status texts go to the main
+// window's status bar. Changed panes are never asked about.
 #ifndef POSBRIDGE_VIEWER_APP_CTALLYVIEWDOC_H_
 #define POSBRIDGE_VIEWER_APP_CTALLYVIEWDOC_H_
 
@@ -39,6 +40,7 @@ class CTallyviewDoc {
   void AddView(CTallyviewView* view) { m_views.push_back(view); }
   void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
   void SetMessageSink(MessageSink sink) { m_report = std::move(sink); }
+  void SetStatusSink(MessageSink sink) { m_status = std::move(sink); }
 
   int PaneIndex() const { return m_paneIndex; }
   const QString& PathName() const { return m_pathName; }
@@ -53,7 +55,8 @@ class CTallyviewDoc {
 
   // The framework's commands: a new document (the path is forgotten, the
   // panes stay), Open (dialog, then OpenDocumentFile), Save (to the
-  // document's path, or Save As through the dialog).
+  // document's path, or Save As through the dialog; with no pane chosen,
+  // neither).
   void OnFileNew();
   void OnFileOpen();
   void OnFileSave();
@@ -85,6 +88,7 @@ class CTallyviewDoc {
   QWidget* m_window = nullptr;
   FileChooser m_chooseFile;
   MessageSink m_report;
+  MessageSink m_status;
   RecentFileList m_recentFiles;
 };
 

@@ -40,5 +40,9 @@ inline constexpr char kAppTitle[] = "Tallyview";
 inline constexpr char kVersionLine[] = "Tallyview Version 1.3";
 // Status-bar prompt of ID_BUILD_PARSE.
 inline constexpr char kParsePrompt[] = "Start";
+// Status-bar text of a save (Ctrl+S) before any per-pane command.
+inline constexpr char kNoPaneChosen[] =
+    "Nothing saved: no pane is chosen yet. File > Save > XML source or View config file "
+    "saves a pane and chooses it for Ctrl+S.";
 
 #endif  // POSBRIDGE_VIEWER_APP_RESOURCE_H_
