@@ -78,6 +78,14 @@ std::string Enclose(std::string_view value, char open, char close) {
   return out + close;
 }
 
+// An ODBC value without its braces ("}}" read as '}'); a value that is not
+// braced, or whose braces do not close, as it is.
+std::string Unbraced(const std::string& value) {
+  if (value.empty() || value.front() != '{') return value;
+  size_t pos = 0;
+  return ReadQuoted(value, pos, '}').value_or(value);
+}
+
 std::string Quote(std::string_view value, ConnectionString::Syntax syntax) {
   if (!NeedsQuotes(value, syntax)) return std::string(value);
   if (syntax == ConnectionString::Syntax::kOdbc) return Enclose(value, '{', '}');
@@ -173,9 +181,7 @@ void ConnectionString::Remove(std::string_view key) {
 
 std::string ConnectionString::GetUnquoted(std::string_view key) const {
   const std::string raw = Get(key);
-  if (syntax_ != Syntax::kOdbc || raw.empty() || raw.front() != '{') return raw;
-  size_t pos = 0;
-  return ReadQuoted(raw, pos, '}').value_or(raw);
+  return syntax_ == Syntax::kOdbc ? Unbraced(raw) : raw;
 }
 
 void ConnectionString::SetQuoted(std::string_view key, std::string_view text) {
@@ -197,8 +203,7 @@ bool ConnectionString::StripPasswords(int depth) {
     // A connection string held in the value; an ODBC value keeps its
     // braces, so look inside them.
     const bool braced = syntax_ == Syntax::kOdbc && value.front() == '{';
-    size_t pos = 0;
-    const std::string inner = braced ? ReadQuoted(value, pos, '}').value_or(value) : value;
+    const std::string inner = braced ? Unbraced(value) : value;
     std::optional<ConnectionString> nested;
     if (depth < kMaxNesting) nested = Parse(inner, Syntax::kOdbc);
     if (!nested) {

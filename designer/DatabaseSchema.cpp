@@ -41,10 +41,6 @@ QString DriverText(const QSqlError& error) {
   return text.isEmpty() ? error.text() : text;
 }
 
-bool HasKeyText(const std::string& text, const char* key) {
-  return QString::fromStdString(text).contains(QLatin1String(key), Qt::CaseInsensitive);
-}
-
 // The ODBC string to connect with, from "Extended Properties", else from
 // "Data Source" when it holds one, else naming "Data Source" as a data
 // source (DSN). Whatever the driver, it is told not to make a database file
@@ -97,16 +93,17 @@ std::optional<std::string> OdbcString(const ConnectionString& connection, const 
 // stays as it is and fails.
 std::optional<QString> QtOdbcName(const std::string& odbc) {
   const QString text = QString::fromStdString(odbc);
+  auto has = [&](const char* key) { return text.contains(QLatin1String(key), Qt::CaseInsensitive); };
   auto strip = [&](QLatin1String key) -> std::optional<QString> {
     if (text.startsWith(key, Qt::CaseInsensitive)) return text.mid(key.size());
     return std::nullopt;
   };
-  if (HasKeyText(odbc, ".dsn")) {
+  if (has(".dsn")) {
     if (auto rest = strip(QLatin1String("FILEDSN="))) return rest;
-    if (HasKeyText(odbc, "DRIVER=")) return QLatin1String(";") + text;
+    if (has("DRIVER=")) return QLatin1String(";") + text;
     return std::nullopt;
   }
-  if (HasKeyText(odbc, "DRIVER=") || HasKeyText(odbc, "SERVER=")) return text;
+  if (has("DRIVER=") || has("SERVER=")) return text;
   return strip(QLatin1String("DSN=")).value_or(text);
 }
 

@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <iterator>
 
 #include "viewer/EditText.h"
 #include "viewer/app/CTallyviewApp.h"
@@ -48,8 +49,7 @@ struct Indicator {
   const char* text;
   bool LockKeyState::*lock;
 };
-constexpr int kIndicatorCount = 3;
-constexpr Indicator kIndicators[kIndicatorCount] = {
+constexpr Indicator kIndicators[] = {
     {"ID_INDICATOR_CAPS", "CAP", &LockKeyState::caps},
     {"ID_INDICATOR_NUM", "NUM", &LockKeyState::num},
     {"ID_INDICATOR_SCRL", "SCRL", &LockKeyState::scroll},
@@ -117,6 +117,7 @@ void CMainFrame::OnCreate() {
 
   m_wndStatusBar = new QStatusBar(this);
   m_wndStatusBar->setObjectName(QStringLiteral("AFX_IDW_STATUS_BAR"));
+  static_assert(std::size(kIndicators) == kIndicatorCount);
   for (int i = 0; i < kIndicatorCount; ++i) {
     auto* pane = new QLabel(m_wndStatusBar);
     pane->setObjectName(QString::fromLatin1(kIndicators[i].id));

@@ -76,6 +76,9 @@ class CMainFrame : public QMainWindow, public TransactionReport {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The status bar's lock-key indicators (CAP, NUM, SCRL).
+  static constexpr int kIndicatorCount = 3;
+
   void OnCreate();
   void OnCreateClient();
   void CreateMenus();
@@ -97,7 +100,7 @@ class CMainFrame : public QMainWindow, public TransactionReport {
   CTallyviewView* m_pOutputView = nullptr;
   CTallyviewView* m_activeView = nullptr;
   QStatusBar* m_wndStatusBar = nullptr;
-  QLabel* m_indicators[3] = {};
+  QLabel* m_indicators[kIndicatorCount] = {};
   QToolBar* m_wndToolBar = nullptr;
   std::map<int, QAction*> m_menuItems;
   std::map<int, QAction*> m_toolButtons;
