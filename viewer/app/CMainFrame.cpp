@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -11,6 +12,7 @@
 #include <QToolBar>
 #include <iterator>
 
+#include "platform/RegularFile.h"
 #include "viewer/EditText.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewDoc.h"
@@ -388,7 +390,17 @@ void CMainFrame::OnFilePrint() {
     QPrintDialog dialog(&printer, this);
     print = dialog.exec() == QDialog::Accepted;
   }
-  if (print) m_activeView->Print(&printer);
+  if (!print) return;
+  // Printing to a file opens it for writing, which a FIFO would hold until
+  // a reader came.
+  const QString file = printer.outputFileName();
+  std::string refused;
+  if (!file.isEmpty() &&
+      !platform::RegularFile::CheckTarget(QFile::encodeName(file).toStdString(), &refused)) {
+    m_doc.Report(QStringLiteral("Cannot print to %1.\n%2").arg(file, QString::fromLocal8Bit(refused)));
+    return;
+  }
+  m_activeView->Print(&printer);
 }
 
 void CMainFrame::OnParse() {

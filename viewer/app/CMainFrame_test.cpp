@@ -23,11 +23,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/CollectingFilter.h"
 #include "platform/OffscreenApplication.h"
@@ -76,6 +84,41 @@ std::string DecodedReceipt() {
   for (const CollectingFilter::Output& out : filter.outputs()) text += out.text + "\r\n";
   return text;
 }
+
+// Guards a step that must not wait on a FIFO: if the step is still running
+// after a while, the FIFO is opened at both ends (which lets a waiting open
+// return) and acted() says so.
+class FifoRelease {
+ public:
+  explicit FifoRelease(fs::path fifo)
+      : fifo_(std::move(fifo)), thread_([this] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (done_cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+          const int fd = ::open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+          acted_ = true;
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~FifoRelease() { Finish(); }
+
+  // Ends the guard; true when it had to release a waiting open.
+  bool Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return acted_;
+  }
+
+ private:
+  fs::path fifo_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::atomic<bool> acted_{false};
+  std::thread thread_;
+};
 
 class TallyviewTest : public ::testing::Test {
  protected:
@@ -428,24 +471,28 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   EXPECT_EQ(app_->Document().PaneIndex(), -1);
   EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
 
-  // After File > Open > View config file, Save As writes the
-  // configuration pane, and the document has a name.
+  // After File > Open > View config file, Ctrl+S writes the configuration
+  // pane to the file it came from, without asking.
   WriteFile(files_ / "view.cfg", "[48]\r\nSale");
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
-  Key(Qt::Key_S, Qt::ControlModifier, files_ / "first");
-  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale");
-  // Ctrl+S saves there again without asking.
   config_->SetBytes("[48]\r\nSale!");
-  const size_t asked = dialogs_.size();
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(dialogs_.size(), asked);
-  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale!");
+  EXPECT_TRUE(dialogs_ == std::vector<CTallyviewDoc::FileDialog>{CTallyviewDoc::FileDialog::kOpen});
+  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[48]\r\nSale!");
+  // A pane saved elsewhere keeps that file as its own.
+  Menu(ID_FILE_SAVE_VIEW_CONFIG, files_ / "first");
+  config_->SetBytes("[48]\r\nSale?");
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale?");
+  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[48]\r\nSale!");
 
-  // Ctrl+O loads into the configuration pane too, and lists the file.
+  // Ctrl+O loads into the configuration pane too, lists the file and makes
+  // it the pane's.
   WriteFile(files_ / "other.cfg", "[1]\r\nOther");
   Key(Qt::Key_O, Qt::ControlModifier, files_ / "other.cfg");
   EXPECT_EQ(config_->Bytes(), "[1]\r\nOther");
   EXPECT_EQ(source_->Bytes(), "source text");
+  EXPECT_EQ(app_->Document().PaneFile(1).toStdString(), (files_ / "other.cfg").string());
   // Ctrl+N forgets the name: the next Ctrl+S asks again.
   Key(Qt::Key_N, Qt::ControlModifier);
   Key(Qt::Key_S, Qt::ControlModifier, files_ / "second");
@@ -455,8 +502,7 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   RecentFileList recent;
   recent.ReadList();
   EXPECT_EQ(recent.Files(), (std::vector<std::string>{(files_ / "second").string(),
-                                                       (files_ / "other.cfg").string(),
-                                                       (files_ / "first").string()}));
+                                                       (files_ / "other.cfg").string()}));
 }
 
 TEST_F(TallyviewTest, RecentFileListKeepsFourEntries) {
@@ -491,6 +537,21 @@ TEST_F(TallyviewTest, FileNamedOnTheCommandLine) {
   EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
   EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
   Screenshot(frame_->statusBar(), "tallyview_status_bar_nothing_saved");
+  // The configuration pane, once loaded, is saved to its own file; the
+  // journal named on the command line keeps its bytes.
+  WriteFile(files_ / "view.cfg", "[48]\r\nSale");
+  Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
+  config_->SetBytes("[48]\r\nSale <Summa>");
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
+  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[48]\r\nSale <Summa>");
+  // So after the source pane was saved to another file.
+  source_->SetBytes("source");
+  Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "copy.xml");
+  Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(files_ / "copy.xml"), "source");
+  EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
   app_.reset();
 
   EXPECT_FALSE(Start({QString::fromStdString((files_ / "missing.xml").string())}));
@@ -514,10 +575,21 @@ TEST_F(TallyviewTest, ProtocolLogImportFillsTheSourcePane) {
   EXPECT_EQ(output_->Bytes(),
             kFixedBanner + std::string("\r\nSale 10.00\r\n/2\r\n\r\n\r\n") + kDoneLine + "\r\n\r\n");
 
-  // A log that cannot be read changes nothing and says nothing.
+  // A log that cannot be read changes nothing and says why.
   Menu(ID_FILE_OPEN_PROTOCOL_LOG, files_ / "missing.log");
   EXPECT_NE(source_->Bytes().find("<Summa>10.00</Summa>"), std::string::npos);
-  EXPECT_TRUE(messages_.isEmpty());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("Cannot open "))) << messages_[0].toStdString();
+
+  // The pane holds Journal blocks, not the log nor the file it held
+  // before: Ctrl+S asks where to write them.
+  WriteFile(files_ / "before.xml", "before");
+  Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "before.xml");
+  Menu(ID_FILE_OPEN_PROTOCOL_LOG, files_ / "protocol.log");
+  Key(Qt::Key_S, Qt::ControlModifier, files_ / "journal.xml");
+  EXPECT_EQ(ReadFile(files_ / "before.xml"), "before");
+  EXPECT_NE(ReadFile(files_ / "protocol.log").find("09:00|POS1"), std::string::npos);
+  EXPECT_EQ(ReadFile(files_ / "journal.xml"), source_->Bytes());
 }
 
 TEST_F(TallyviewTest, FilesThatCannotBeReadOrWrittenAreReported) {
@@ -531,6 +603,62 @@ TEST_F(TallyviewTest, FilesThatCannotBeReadOrWrittenAreReported) {
   Menu(ID_FILE_OPEN_XML_SOURCE);
   EXPECT_EQ(source_->Bytes(), "kept");
   EXPECT_EQ(messages_.size(), 2);
+}
+
+// A FIFO or a device named for a pane is refused at once with the reason:
+// none is waited on (a FIFO without a writer would hold the window), read
+// or written.
+TEST_F(TallyviewTest, FifosAndDevicesAreRefusedWithoutWaiting) {
+  const fs::path fifo = files_ / "live.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, files_ / "link.xml");
+  const std::string fifo_reason = "a FIFO, not a regular file";
+  const std::string device_reason = "a character device, not a regular file";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> step;
+    fs::path path;
+    std::string message;  // the first line of the report, then the reason
+    std::string reason;
+  };
+  const auto menu = [this](int id) { return [this, id](const fs::path& path) { Menu(id, path); }; };
+  const Case cases[] = {
+      {"XML source", menu(ID_FILE_OPEN_XML_SOURCE), fifo, "Cannot open", fifo_reason},
+      {"view config", menu(ID_FILE_OPEN_VIEW_CONFIG), files_ / "link.xml", "Cannot open", fifo_reason},
+      {"protocol log", menu(ID_FILE_OPEN_PROTOCOL_LOG), fifo, "Cannot open", fifo_reason},
+      {"Ctrl+O", [this](const fs::path& path) { Key(Qt::Key_O, Qt::ControlModifier, path); }, fifo,
+       "Cannot open", fifo_reason},
+      {"device", menu(ID_FILE_OPEN_XML_SOURCE), "/dev/zero", "Cannot open", device_reason},
+      {"save", menu(ID_FILE_SAVE_XML_SOURCE), fifo, "Cannot save", fifo_reason},
+      {"print", [this](const fs::path& path) {
+         PrintToPdf(path);
+         Key(Qt::Key_P, Qt::ControlModifier);
+       }, fifo, "Cannot print to", fifo_reason},
+  };
+  ASSERT_TRUE(Start());
+  source_->SetBytes("kept");
+  config_->SetBytes("[48]");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages_.clear();
+    FifoRelease release(fifo);
+    c.step(c.path);
+    EXPECT_FALSE(release.Finish()) << "waited on the FIFO";
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_EQ(messages_[0].toStdString(), c.message + " " + c.path.string() + ".\n" + c.reason);
+    EXPECT_EQ(source_->Bytes(), "kept");
+    EXPECT_EQ(config_->Bytes(), "[48]");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  app_.reset();
+
+  // Named on the command line: the program says why and does not start.
+  messages_.clear();
+  FifoRelease release(fifo);
+  EXPECT_FALSE(Start({QString::fromStdString(fifo.string())}));
+  EXPECT_FALSE(release.Finish()) << "waited on the FIFO";
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_[0].toStdString(), "Cannot open " + fifo.string() + ".\n" + fifo_reason);
 }
 
 TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {

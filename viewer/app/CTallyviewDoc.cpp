@@ -5,15 +5,39 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <stdexcept>
+#include <unistd.h>
 
+#include "platform/RegularFile.h"
 #include "platform/dialogs/FileDialog.h"
 #include "viewer/ProtocolLog.h"
 #include "viewer/app/CTallyviewView.h"
 #include "viewer/app/Resource.h"
 
 namespace {
+
 constexpr int kSourcePane = 0;
 constexpr int kConfigPane = 1;
+constexpr int kPaneFiles = 2;
+
+bool HasFile(int pane) { return pane >= 0 && pane < kPaneFiles; }
+
+// Opens `path` for reading into `file` without waiting on it; false with
+// the reason in *reason when it is not a regular file or cannot be opened.
+bool OpenForReading(const QString& path, QFile& file, QString* reason) {
+  platform::RegularFile opened = platform::RegularFile::Open(QFile::encodeName(path).toStdString());
+  if (!opened.ok()) {
+    *reason = QString::fromLocal8Bit(opened.error());
+    return false;
+  }
+  const int fd = opened.Release();
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CTallyviewDoc::CTallyviewDoc() { m_recentFiles.ReadList(); }
@@ -55,16 +79,27 @@ void CTallyviewDoc::OnOpenProtocolLog() {
   const QString path = ChooseFile(FileDialog::kOpen);
   if (path.isEmpty()) return;
   m_paneIndex = kSourcePane;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;  // not reported
+  QFile file;
+  QString reason;
+  if (!OpenForReading(path, file, &reason)) {
+    Report(QStringLiteral("Cannot open %1.\n%2").arg(path, reason));
+    return;
+  }
   const QByteArray log = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    Report(QStringLiteral("Cannot read %1.\n%2").arg(path, file.errorString()));
+    return;
+  }
   m_views.at(kSourcePane)->SetBytes(
       ProtocolLog::ToJournal(std::string_view(log.constData(), static_cast<size_t>(log.size()))));
+  // The pane holds Journal blocks now: saving them over the log would lose it.
+  m_paneFiles[kSourcePane].clear();
 }
 
 void CTallyviewDoc::OnFileNew() {
   if (!SaveModified()) return;
   m_pathName.clear();
+  for (QString& file : m_paneFiles) file.clear();
 }
 
 void CTallyviewDoc::OnFileOpen() {
@@ -85,8 +120,11 @@ void CTallyviewDoc::OnFileSave() {
     if (m_status) m_status(QString::fromLatin1(kNoPaneChosen));
     return;
   }
-  if (!m_pathName.isEmpty()) {
-    OnSaveDocument(m_pathName);
+  // The pane's own file, not the document's: that may hold another pane's
+  // text, or a journal named on the command line.
+  const QString own = PaneFile(m_paneIndex);
+  if (!own.isEmpty()) {
+    OnSaveDocument(own);
     return;
   }
   const QString path = ChooseFile(FileDialog::kSave);
@@ -99,10 +137,19 @@ void CTallyviewDoc::SetPathName(const QString& path) {
   m_recentFiles.Add(QFile::encodeName(path).toStdString());
 }
 
+QString CTallyviewDoc::PaneFile(int pane) const {
+  return HasFile(pane) ? m_paneFiles[pane] : QString();
+}
+
+void CTallyviewDoc::SetPaneFile(const QString& path) {
+  if (HasFile(m_paneIndex)) m_paneFiles[m_paneIndex] = path;
+}
+
 bool CTallyviewDoc::OnOpenDocument(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Report(QStringLiteral("Cannot open %1.\n%2").arg(path, file.errorString()));
+  QFile file;
+  QString reason;
+  if (!OpenForReading(path, file, &reason)) {
+    Report(QStringLiteral("Cannot open %1.\n%2").arg(path, reason));
     return false;
   }
   try {
@@ -111,10 +158,17 @@ bool CTallyviewDoc::OnOpenDocument(const QString& path) {
     Report(QStringLiteral("Cannot read %1.\n%2").arg(path, QString::fromLocal8Bit(e.what())));
     return false;
   }
+  SetPaneFile(path);
   return true;
 }
 
 bool CTallyviewDoc::OnSaveDocument(const QString& path) {
+  // A FIFO or a device is neither waited on nor replaced by a file.
+  std::string refused;
+  if (!platform::RegularFile::CheckTarget(QFile::encodeName(path).toStdString(), &refused)) {
+    Report(QStringLiteral("Cannot save %1.\n%2").arg(path, QString::fromLocal8Bit(refused)));
+    return false;
+  }
   // The old file stays as it was until the new one is complete.
   QSaveFile file(path);
   bool ok = file.open(QIODevice::WriteOnly);
@@ -129,8 +183,10 @@ bool CTallyviewDoc::OnSaveDocument(const QString& path) {
   if (!ok) {
     Report(QStringLiteral("Cannot save %1.\n%2").arg(path, file.errorString()));
     file.cancelWriting();
+    return false;
   }
-  return ok;
+  SetPaneFile(path);
+  return true;
 }
 
 void CTallyviewDoc::Serialize(QFileDevice& file, bool storing) {

@@ -10,6 +10,16 @@
 // chooses a pane. The protocol log import fills the source pane with one
 // Journal block per log line.
 //
+// Each of the two panes has a file of its own: the one it was last loaded
+// from or saved to. Save writes the chosen pane to that file, never to the
+// document's (a file named on the command line, say), so no file is ever
+// written with another pane's text; a pane without a file of its own gets
+// the save dialog. New forgets every file; the protocol log import leaves
+// the source pane without one (it holds Journal blocks, not the log).
+//
+// Files are opened without waiting (a FIFO or a device is refused with the
+// reason, never waited on), and only regular files are written.
+//
 // File dialogs and error messages go through replaceable functions, so a
 // test chooses files without a modal dialog; status texts go to the main
 // window's status bar. Changed panes are never asked about.
@@ -44,6 +54,8 @@ class CTallyviewDoc {
 
   int PaneIndex() const { return m_paneIndex; }
   const QString& PathName() const { return m_pathName; }
+  // The file of pane `pane` (0 or 1); empty when it has none.
+  QString PaneFile(int pane) const;
   RecentFileList& RecentFiles() { return m_recentFiles; }
 
   // The per-pane commands and the protocol log import.
@@ -53,10 +65,10 @@ class CTallyviewDoc {
   void OnSaveViewConfig();
   void OnOpenProtocolLog();
 
-  // The framework's commands: a new document (the path is forgotten, the
-  // panes stay), Open (dialog, then OpenDocumentFile), Save (to the
-  // document's path, or Save As through the dialog; with no pane chosen,
-  // neither).
+  // The framework's commands: a new document (the paths are forgotten, the
+  // panes stay), Open (dialog, then OpenDocumentFile), Save (the chosen
+  // pane to its own file, or Save As through the dialog; with no pane
+  // chosen, neither).
   void OnFileNew();
   void OnFileOpen();
   void OnFileSave();
@@ -65,11 +77,15 @@ class CTallyviewDoc {
   bool OpenDocumentFile(const QString& path);
 
   // The framework's open and save routines: a file that cannot be read or
-  // written is reported and leaves everything as it was.
+  // written is reported and leaves everything as it was; one that can
+  // becomes the file of the pane of the index.
   bool OnOpenDocument(const QString& path);
   bool OnSaveDocument(const QString& path);
   // Reads or writes the pane of the index as raw bytes; nothing at -1.
   void Serialize(QFileDevice& file, bool storing);
+
+  // Shows a failure: a message box owned by the window, or the sink.
+  void Report(const QString& message) const;
 
   // Whether changed panes may be dropped: always.
   bool SaveModified() const { return true; }
@@ -78,12 +94,13 @@ class CTallyviewDoc {
   // Runs the per-pane load or save on `pane`.
   void PaneCommand(int pane, FileDialog dialog);
   void SetPathName(const QString& path);
+  void SetPaneFile(const QString& path);
   // The file the user chose, as an absolute path; empty when cancelled.
   QString ChooseFile(FileDialog dialog) const;
-  void Report(const QString& message) const;
 
   int m_paneIndex = -1;
   QString m_pathName;
+  QString m_paneFiles[2];
   std::vector<CTallyviewView*> m_views;
   QWidget* m_window = nullptr;
   FileChooser m_chooseFile;

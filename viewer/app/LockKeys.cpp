@@ -29,11 +29,15 @@ int IndicatorBit(Display* display, const char* name) {
   return index;
 }
 
+// Looked up once per display (Qt's, in the program).
 const IndicatorBits& Bits(Display* display) {
-  // One display per process: Qt's.
-  static const IndicatorBits bits = {IndicatorBit(display, "Caps Lock"),
-                                     IndicatorBit(display, "Num Lock"),
-                                     IndicatorBit(display, "Scroll Lock")};
+  static Display* known = nullptr;
+  static IndicatorBits bits;
+  if (display != known) {
+    bits = {IndicatorBit(display, "Caps Lock"), IndicatorBit(display, "Num Lock"),
+            IndicatorBit(display, "Scroll Lock")};
+    known = display;
+  }
   return bits;
 }
 
@@ -45,7 +49,15 @@ bool On(unsigned int state, int bit) { return bit >= 0 && (state >> bit & 1U) !=
 std::optional<LockKeyState> ReadLockKeys() {
 #ifdef TALLYVIEW_READS_XKB
   auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  Display* display = x11 == nullptr ? nullptr : x11->display();
+  return ReadLockKeysOf(x11 == nullptr ? nullptr : x11->display());
+#else
+  return std::nullopt;
+#endif
+}
+
+std::optional<LockKeyState> ReadLockKeysOf([[maybe_unused]] void* x_display) {
+#ifdef TALLYVIEW_READS_XKB
+  auto* display = static_cast<Display*>(x_display);
   if (display == nullptr) return std::nullopt;
   const IndicatorBits& bits = Bits(display);
   if (bits.caps < 0 && bits.num < 0 && bits.scroll < 0) return std::nullopt;

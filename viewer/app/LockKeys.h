@@ -20,4 +20,9 @@ struct LockKeyState {
 // reads as off.
 std::optional<LockKeyState> ReadLockKeys();
 
+// The same from the X display `display` (an Xlib Display*, passed as void*
+// so that this header needs no Xlib); nothing for a null display or where
+// the build has no XKB.
+std::optional<LockKeyState> ReadLockKeysOf(void* display);
+
 #endif  // POSBRIDGE_VIEWER_APP_LOCKKEYS_H_

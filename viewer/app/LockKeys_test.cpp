@@ -1,6 +1,8 @@
-// ReadLockKeys against a real X server: Xvfb (scripts/setup installs it),
+// ReadLockKeysOf against a real X server: Xvfb (scripts/setup installs it),
 // started for this test on a display of its own choosing, with the locks
-// set through the keyboard extension as a key press would set them.
+// set through the keyboard extension as a key press would set them. The
+// test opens its own connection, so it runs the same beside the offscreen
+// application of the window tests in one process.
 #include "viewer/app/LockKeys.h"
 
 #include <fcntl.h>
@@ -11,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <memory>
 #include <string>
 
@@ -69,37 +70,26 @@ class LockKeysTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new XvfbServer;
-    if (server_->Name().empty()) return;
-    qputenv("DISPLAY", QByteArray::fromStdString(server_->Name()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "lockkeys_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
+    if (!server_->Name().empty()) display_ = XOpenDisplay(server_->Name().c_str());
   }
-  // The application goes before its server.
+  // The connection goes before its server.
   static void TearDownTestSuite() {
-    delete app_;
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
     delete server_;
   }
 
-  static Display* XDisplay() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 == nullptr ? nullptr : x11->display();
-  }
-
   static XvfbServer* server_;
-  static QApplication* app_;
+  static Display* display_;
 };
 
 XvfbServer* LockKeysTest::server_ = nullptr;
-QApplication* LockKeysTest::app_ = nullptr;
+Display* LockKeysTest::display_ = nullptr;
 
 TEST_F(LockKeysTest, ReadsTheLocksOfTheXServer) {
   if (!server_->Spawned()) GTEST_SKIP() << "no Xvfb to run (scripts/setup installs it)";
-  ASSERT_NE(app_, nullptr) << "Xvfb did not come up";
-  Display* display = XDisplay();
-  ASSERT_NE(display, nullptr);
+  ASSERT_NE(display_, nullptr) << "Xvfb did not come up";
+  Display* display = display_;
   const unsigned numLock = XkbKeysymToModifiers(display, XK_Num_Lock);
   ASSERT_NE(numLock, 0u);
   const struct {
@@ -115,7 +105,7 @@ TEST_F(LockKeysTest, ReadsTheLocksOfTheXServer) {
   for (const auto& c : cases) {
     ASSERT_TRUE(XkbLockModifiers(display, XkbUseCoreKbd, LockMask | numLock, c.locked));
     XSync(display, False);
-    const std::optional<LockKeyState> read = ReadLockKeys();
+    const std::optional<LockKeyState> read = ReadLockKeysOf(display);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, c.state) << c.locked;
   }
