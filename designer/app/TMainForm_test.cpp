@@ -901,8 +901,10 @@ TEST_F(MainFormTest, FifosAndCharacterDevicesAreListedAndDecoded) {
   OpenFolder(dir_);
   Pick(form_->FilterComboBox1, 1);  // "Log files(*.log)"
   EXPECT_EQ(Items(form_->FileListBox1).join(u' ').toStdString(), "a.log link.log live.log");
+  EXPECT_FALSE(Items(form_->DirectoryListBox1).last().endsWith(QStringLiteral("link.log")));  // not a folder
   EXPECT_EQ(OpenedEntries(watch).join(u' ').toStdString(), "");
   ::close(watch);
+  Shot("maskwright_fifo_listed.png");
 
   // A writer that comes once the run reads, sends two lines and goes.
   const std::string sent = "first line\r\nsecond line\r\n";
