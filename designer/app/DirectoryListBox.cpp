@@ -45,8 +45,10 @@ void DirectoryListBox::Fill() {
     current = add(open, part, path, ++level);
   }
   const QDir dir(directory_);
-  for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-    add(closed, sub, dir.filePath(sub), level + 1);
+  // QDir::Dirs alone still lets through links to what is neither a file nor
+  // a folder (a FIFO, a device): only folders are kept.
+  for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+    if (sub.isDir()) add(closed, sub.fileName(), sub.filePath(), level + 1);
   }
   setCurrentItem(current);
 }

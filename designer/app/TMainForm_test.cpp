@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -826,10 +828,8 @@ TEST_F(MainFormTest, DataLinkDialogLabelsShowTheirAccessKeys) {
 }
 
 TEST_F(MainFormTest, DecodeOfAFifoKeepsTheWindowServedAndEndsOnEscOrClose) {
-  // The file list shows a link to a FIFO (a FIFO itself it leaves out).
-  const fs::path fifo = dir_ / "capture.fifo";
+  const fs::path fifo = dir_ / "live.log";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  fs::create_symlink(fifo, dir_ / "live.log");
   for (const bool close : {false, true}) {
     Open();
     OpenFolder(dir_);
@@ -843,15 +843,17 @@ TEST_F(MainFormTest, DecodeOfAFifoKeepsTheWindowServedAndEndsOnEscOrClose) {
         QTest::keyClick(form_->Memo1, Qt::Key_Escape);
       }
     });
-    // A run that waits in its open (the window never served) is released
-    // by a writer that comes and goes after a deadline, so that the test
-    // fails instead of hanging.
+    // A run that waits in its open (the window never served), or that does
+    // not end on the stop, is released by a writer that comes and goes
+    // after a deadline, so that the test fails instead of hanging.
     std::mutex mutex;
     std::condition_variable changed;
     bool ended = false;
+    bool released = false;
     std::thread release([&] {
       std::unique_lock lock(mutex);
       if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return ended; })) return;
+      released = true;
       const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
     });
@@ -862,12 +864,77 @@ TEST_F(MainFormTest, DecodeOfAFifoKeepsTheWindowServedAndEndsOnEscOrClose) {
     }
     changed.notify_all();
     release.join();
+    EXPECT_FALSE(released) << (close ? "close" : "Esc") << " did not end the run";
     EXPECT_TRUE(served) << (close ? "close" : "Esc");
     EXPECT_FALSE(form_->Running());
     EXPECT_TRUE(form_->FileListBox1->isEnabled());
     EXPECT_EQ(form_->isVisible(), !close);
     form_.reset();
   }
+}
+
+// The names of the entries of a folder watched for IN_OPEN that were
+// opened (the folder itself is opened to list it and does not count).
+QStringList OpenedEntries(int watch) {
+  QStringList names;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof(buffer))) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if ((event->mask & IN_ISDIR) == 0 && event->len > 0) names << QString::fromLocal8Bit(event->name);
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  return names;
+}
+
+// A FIFO or a character device is listed like a file, by the mask, without
+// being opened; a double click decodes what it sends as it arrives.
+TEST_F(MainFormTest, FifosAndCharacterDevicesAreListedAndDecoded) {
+  std::ofstream(dir_ / "a.log") << "x\r\n";
+  for (const char* name : {"live.log", "other.fifo"}) ASSERT_EQ(mkfifo((dir_ / name).c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "live.log", dir_ / "link.log");
+  fs::create_symlink(dir_ / "gone", dir_ / "broken.log");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_OPEN), 0);
+  Open();
+  OpenFolder(dir_);
+  Pick(form_->FilterComboBox1, 1);  // "Log files(*.log)"
+  EXPECT_EQ(Items(form_->FileListBox1).join(u' ').toStdString(), "a.log link.log live.log");
+  EXPECT_FALSE(Items(form_->DirectoryListBox1).last().endsWith(QStringLiteral("link.log")));  // not a folder
+  EXPECT_EQ(OpenedEntries(watch).join(u' ').toStdString(), "");
+  ::close(watch);
+  Shot("maskwright_fifo_listed.png");
+
+  // A writer that comes once the run reads, sends two lines and goes.
+  const std::string sent = "first line\r\nsecond line\r\n";
+  std::thread writer([fifo = dir_ / "live.log", &sent] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd < 0) return;
+    EXPECT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ::close(fd);
+  });
+  DoubleClickItem(form_->FileListBox1, QStringLiteral("live.log"));
+  writer.join();
+  EXPECT_EQ(form_->Memo1->Bytes(), EngineText(0, sent));
+
+  // /dev/zero never ends: the run goes on until Esc.
+  OpenFolder("/dev");
+  Pick(form_->FilterComboBox1, 0);  // "All files (*.*)"
+  const QStringList devices = Items(form_->FileListBox1);
+  EXPECT_TRUE(devices.contains(QStringLiteral("null")) && devices.contains(QStringLiteral("zero")));
+  bool ran = false;
+  WhenRunning([&] {
+    ran = true;
+    QTest::keyClick(form_->Memo1, Qt::Key_Escape);
+  });
+  DoubleClickItem(form_->FileListBox1, QStringLiteral("zero"));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(form_->Running());
 }
 
 // A control byte, or one that 1251 lacks, is drawn as a mark of its own in
@@ -1024,7 +1091,10 @@ TEST_F(MainFormTest, ModelListDropsDownEightRows) {
 }
 
 // "Select type" and "Select length type" open centred on the main window,
-// wherever it was moved.
+// wherever it was moved. Qt centres a dialog by itself on each showing, and
+// the offscreen platform's even frames make that exact, except that Qt keeps
+// the dialog inside the screen: the last place puts the window's centre
+// near the screen's corner, where only our centring still centres.
 TEST_F(MainFormTest, DialogsOpenCentredOnTheMainWindow) {
   Open();
   form_->ListBox->addItem(QStringLiteral("SUMMA"));
@@ -1034,7 +1104,11 @@ TEST_F(MainFormTest, DialogsOpenCentredOnTheMainWindow) {
     EXPECT_TRUE(modal->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/%1").arg(shot)));
     modal->close();
   };
-  for (const QPoint at : {QPoint(40, 30), QPoint(200, 120)}) {
+  constexpr int kFromCorner = 20;
+  const QPoint corner = form_->screen()->availableGeometry().bottomRight() -
+                        QPoint(form_->frameGeometry().width() / 2, form_->frameGeometry().height() / 2) -
+                        QPoint(kFromCorner, kFromCorner);
+  for (const QPoint at : {QPoint(40, 30), QPoint(200, 120), corner}) {
     form_->move(at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form_->pos() == at; }));
     WhenModal([&](QWidget* modal) {
@@ -1048,7 +1122,7 @@ TEST_F(MainFormTest, DialogsOpenCentredOnTheMainWindow) {
     });
     Drag(form_->ListBox1, QStringLiteral("."), form_->Memo1, QPoint(30, 30));
   }
-  ASSERT_EQ(offsets.size(), 4u);
+  ASSERT_EQ(offsets.size(), 6u);
   for (const QPoint& offset : offsets) {
     EXPECT_LE(std::abs(offset.x()), 1) << offset.x() << "," << offset.y();
     EXPECT_LE(std::abs(offset.y()), 1) << offset.x() << "," << offset.y();

@@ -3,7 +3,8 @@
 // PlainFileIconProvider, so that nothing it lists, completes or selects is
 // read: a FIFO, a device or a /proc file in a folder it shows, or a path
 // typed into it, cannot block the window. The save dialog asks before it
-// replaces a file.
+// replaces a file. Each opens wide enough for its detail view to show the
+// size, type and date of an entry whole, in the fonts at hand.
 #ifndef POSBRIDGE_PLATFORM_DIALOGS_FILEDIALOG_H_
 #define POSBRIDGE_PLATFORM_DIALOGS_FILEDIALOG_H_
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 
 #include "platform/OffscreenApplication.h"
@@ -41,8 +43,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-// A folder with a FIFO, a link to it, and files without a suffix that
-// says their type.
+// A folder with a FIFO, a link to it, files without a suffix that says
+// their type, and a file of the widest size text ("1,024.00 MiB", sparse).
 void FillFolder(const QString& folder) {
   const QByteArray fifo = QFile::encodeName(folder + "/fifo");
   ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
@@ -50,6 +52,9 @@ void FillFolder(const QString& folder) {
   WriteFile(folder + "/picture", "\x89PNG\r\n\x1A\n");
   WriteFile(folder + "/notes", "plain text\n");
   WriteFile(folder + "/journal.xml", "<Journal/>");
+  QFile big(folder + "/big.log");
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize((qint64{1} << 30) - 1));
 }
 
 // The names of the files opened or read in the watched folders (folders
@@ -134,6 +139,14 @@ TEST_F(FileDialogTest, ListingAndCompletingOpenNoFile) {
     ASSERT_TRUE(picture.isValid());
     EXPECT_EQ(model->type(picture).toStdString(), "File");
     EXPECT_EQ(model->type(model->index(shown_.path() + "/journal.xml")).toStdString(), "XML File");
+    // The detail view shows the size, type and date of each file whole.
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    const QAbstractItemView* view = tree;  // where the hint of a column is public
+    for (const int column : {1, 2, 3}) {
+      EXPECT_LE(view->sizeHintForColumn(column), tree->header()->sectionSize(column)) << "column " << column;
+    }
+    EXPECT_LE(tree->header()->length(), tree->viewport()->width());
 
     // A path typed into the name box: the completer lists its folder.
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -146,9 +159,8 @@ TEST_F(FileDialogTest, ListingAndCompletingOpenNoFile) {
     EXPECT_EQ(watch.Opened().join(u' ').toStdString(), "");
     EXPECT_FALSE(FifoHasReader(shown_.path() + "/fifo"));
     EXPECT_FALSE(FifoHasReader(typed_.path() + "/fifo"));
-    if (mode == FileDialog::Mode::kOpen) {
-      EXPECT_TRUE(dialog->grab().save(QStringLiteral(DIALOGS_ARTIFACT_DIR "/file_dialog_open.png")));
-    }
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(DIALOGS_ARTIFACT_DIR "/file_dialog_%1.png")
+                                        .arg(mode == FileDialog::Mode::kOpen ? "open" : "save")));
   }
 }
 
