@@ -381,14 +381,16 @@ TEST_F(DatabaseSchemaTest, FileDsnsConnectAndAreReadWithoutWaiting) {
   const fs::path missing = dir_ / "new.db";
   const fs::path missing_dsn = dir_ / "missing.dsn";
   std::ofstream(missing_dsn) << "[ODBC]\nDRIVER=SQLite3\nDATABASE=" << missing.string() << "\n";
+  const std::string by_file = "Provider=MSDASQL;Extended Properties=\"FILEDSN=";
   for (const std::string& connection : {
-           "Provider=MSDASQL;Extended Properties=\"FILEDSN=" + good.string() + "\"",
+           by_file + good.string() + "\"",
            "Provider=MSDASQL;Data Source=" + good.string(),
            // The string's keys go over the file's.
-           "Provider=MSDASQL;Extended Properties=\"FILEDSN=" + missing_dsn.string() + ";DATABASE=" + Db().string() + "\"",
+           by_file + missing_dsn.string() + ";DATABASE=" + Db().string() + "\"",
        }) {
     DatabaseSchema schema;
-    ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << connection << ": " << schema.error().toStdString();
+    ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << connection << ": "
+                                                                 << schema.error().toStdString();
     EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns) << connection;
   }
 
@@ -408,7 +410,7 @@ TEST_F(DatabaseSchemaTest, FileDsnsConnectAndAreReadWithoutWaiting) {
   for (const Case& c : cases) {
     FifoRelease release(fifo);
     DatabaseSchema schema;
-    EXPECT_FALSE(schema.Open(QString::fromStdString("Provider=MSDASQL;Extended Properties=\"FILEDSN=" + c.file + "\"")));
+    EXPECT_FALSE(schema.Open(QString::fromStdString(by_file + c.file + "\"")));
     EXPECT_FALSE(release.Stop()) << c.file << " was waited on";
     EXPECT_TRUE(schema.error().contains(QLatin1String(c.message_part))) << schema.error().toStdString();
   }

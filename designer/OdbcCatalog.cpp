@@ -90,7 +90,7 @@ std::optional<QStringList> OdbcCatalog::Columns(const QString& table) {
   const QString escape = PatternEscape();
   QString pattern;
   for (const QChar c : table) {
-    if (!escape.isEmpty() && (escape.contains(c) || QString(kWildcards).contains(c))) pattern += escape;
+    if (!escape.isEmpty() && (escape.contains(c) || kWildcards.contains(c))) pattern += escape;
     pattern += c;
   }
   Statement statement(connection_);
@@ -98,8 +98,8 @@ std::optional<QStringList> OdbcCatalog::Columns(const QString& table) {
     SetError(SQL_HANDLE_DBC, connection_);
     return std::nullopt;
   }
-  if (!SQL_SUCCEEDED(SQLColumnsW(statement.get(), nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(Wide(pattern)), SQL_NTS,
-                                 nullptr, 0))) {
+  SQLWCHAR* const wide_pattern = const_cast<SQLWCHAR*>(Wide(pattern));
+  if (!SQL_SUCCEEDED(SQLColumnsW(statement.get(), nullptr, 0, nullptr, 0, wide_pattern, SQL_NTS, nullptr, 0))) {
     SetError(SQL_HANDLE_STMT, statement.get());
     return std::nullopt;
   }
