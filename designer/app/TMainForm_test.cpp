@@ -809,6 +809,7 @@ TEST_F(MainFormTest, BracedPasswordTypedInAnOdbcStringIsNeitherShownNorStored) {
   WhenModal([&](QWidget* modal) {
     shown = modal->findChild<QLineEdit*>(QStringLiteral("DataSource"))->text();
     EXPECT_EQ(modal->findChild<QLineEdit*>(QStringLiteral("Password"))->text(), QString());
+    EXPECT_TRUE(modal->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/maskwright_data_link_reopened.png")));
     qobject_cast<QDialog*>(modal)->reject();
   });
   form_->Loaddatabase1->trigger();
