@@ -93,7 +93,47 @@ std::string Quote(std::string_view value, ConnectionString::Syntax syntax) {
   return single ? Enclose(value, '\'', '\'') : Enclose(value, '"', '"');
 }
 
+// Whether value, split at every ';' whatever its braces, holds a segment
+// "key=..." after its first.
+bool ShowsKey(std::string_view value, std::string_view key) {
+  for (size_t end = value.find(';'); end != std::string_view::npos;) {
+    const size_t start = end + 1;
+    end = value.find(';', start);
+    const std::string_view segment = value.substr(start, end == std::string_view::npos ? end : end - start);
+    const size_t equals = segment.find('=');
+    if (equals != std::string_view::npos && SameKey(Trim(segment.substr(0, equals)), key)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+ConnectionString ConnectionString::FromFileDsn(std::string_view text) {
+  ConnectionString result(Syntax::kOdbc);
+  bool in_odbc = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      in_odbc = SameKey(line, "[ODBC]");
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (!in_odbc || equals == std::string_view::npos) continue;
+    const std::string_view key = Trim(line.substr(0, equals));
+    const std::string_view value = Trim(line.substr(equals + 1));
+    if (key.empty()) continue;
+    const bool braced = value.size() >= 2 && value.front() == '{' && value.back() == '}';
+    if (braced) {
+      result.Set(key, value);
+    } else {
+      result.SetQuoted(key, value);
+    }
+  }
+  return result;
+}
 
 std::optional<ConnectionString> ConnectionString::Parse(std::string_view text, Syntax syntax) {
   ConnectionString result(syntax);
@@ -177,6 +217,10 @@ void ConnectionString::Set(std::string_view key, std::string_view value) {
 
 void ConnectionString::Remove(std::string_view key) {
   std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key); });
+}
+
+void ConnectionString::RemoveEverywhere(std::string_view key) {
+  std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key) || ShowsKey(p.second, key); });
 }
 
 std::string ConnectionString::GetUnquoted(std::string_view key) const {

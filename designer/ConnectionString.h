@@ -16,6 +16,9 @@
 // string in "Extended Properties" or in "Data Source", a braced ODBC value),
 // at any depth. A value that holds '=' but cannot be read, and names a
 // password key, is dropped whole.
+//
+// A file DSN is the ODBC form kept in a file: "key=value" lines under the
+// section "[ODBC]".
 #ifndef POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_
 #define POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_
 
@@ -39,6 +42,11 @@ class ConnectionString {
   // key, an unclosed quote, text after a closing quote.
   static std::optional<ConnectionString> Parse(std::string_view text,
                                                Syntax syntax = Syntax::kOleDb);
+  // The ODBC string of a file DSN's text: the keys of its [ODBC] section
+  // (the section's name without regard to case; blanks around keys and
+  // values dropped; lines starting with ';' or '#' are comments), each value
+  // as it stands when it is braced, else braced where it would be syntax.
+  static ConnectionString FromFileDsn(std::string_view text);
 
   // The value of key; empty when it is not there.
   std::string Get(std::string_view key) const;
@@ -51,6 +59,10 @@ class ConnectionString {
   std::string GetUnquoted(std::string_view key) const;
   void SetQuoted(std::string_view key, std::string_view text);
   void Remove(std::string_view key);
+  // ODBC only: removes key, and every pair whose value shows key to a
+  // reader that splits the string at every ';', braces or not (as the
+  // SQLite ODBC driver does: "Foo={a;NoCreat=0}" sets its NoCreat).
+  void RemoveEverywhere(std::string_view key);
 
   void RemovePasswords();
 

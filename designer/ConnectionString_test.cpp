@@ -66,6 +66,13 @@ TEST(ConnectionStringTest, OdbcValuesSetFromTextAreNeverSyntax) {
   }
 }
 
+TEST(ConnectionStringTest, FileDsnGivesTheKeysOfItsOdbcSection) {
+  const auto odbc = ConnectionString::FromFileDsn(
+      "; made on Windows\r\n[Other]\r\nDATABASE=/not/this.db\r\n[odbc]\r\n DRIVER = {SQLite3} \r\n"
+      "# a comment\r\nDATABASE=/data/a;b.db\r\nno equals sign\r\nTimeout=\r\n[Later]\r\nUID=other\r\n");
+  EXPECT_EQ(odbc.ToString(), "DRIVER={SQLite3};DATABASE={/data/a;b.db};Timeout=");
+}
+
 TEST(ConnectionStringTest, EveryPasswordIsRemoved) {
   struct Case {
     const char* text;

@@ -1,13 +1,14 @@
 #include "designer/DatabaseSchema.h"
 
-#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <atomic>
 
 #include "designer/ConnectionString.h"
+#include "designer/OdbcCatalog.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -15,13 +16,18 @@ constexpr const char* kSqliteDriver = "QSQLITE";
 constexpr const char* kOdbcDriver = "QODBC";
 constexpr const char* kSqliteReadOnly = "QSQLITE_OPEN_READONLY";
 constexpr const char* kOdbcReadOnly = "SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY";
+constexpr const char* kCannotOpenDatabase = "unable to open database file: %1: %2";
+constexpr const char* kCannotOpenFileDsn = "unable to open file DSN: %1: %2";
 constexpr const char* kDsnWithoutDriver =
-    "An ODBC connection string that holds \".dsn\" must name its driver (DRIVER=) or be a file DSN (FILEDSN=).";
+    "An ODBC connection string that holds \".dsn\" elsewhere than in the name of a file DSN must name its "
+    "driver (DRIVER=).";
 constexpr const char* kClosed = "Operation is not allowed when the object is closed.";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The provider's name without its version suffix ("MSDASQL.1" -> "msdasql").
 QString ProviderName(const std::string& provider) {
-  QString name = QString::fromStdString(provider).trimmed().toLower();
+  QString name = Q(provider).trimmed().toLower();
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot > 0) {
     bool number = false;
@@ -41,15 +47,81 @@ QString DriverText(const QSqlError& error) {
   return text.isEmpty() ? error.text() : text;
 }
 
-// The ODBC string to connect with, from "Extended Properties", else from
-// "Data Source" when it holds one, else naming "Data Source" as a data
-// source (DSN). Whatever the driver, it is told not to make a database file
-// (NoCreat: the SQLite ODBC driver would make one of a name that is not
-// there; other drivers pass over a key they do not know). The user name and
-// password come last, braced where they hold syntax, so that they can add or
-// replace no key, even for a driver that reads the first of two keys alike.
-// nullopt when the string cannot be read.
-std::optional<std::string> OdbcString(const ConnectionString& connection, const QString& password) {
+bool HoldsDotDsn(const std::string& text) { return Q(text).contains(QLatin1String(".dsn"), Qt::CaseInsensitive); }
+
+// The ODBC value that text is, braced where it would otherwise be syntax.
+QString OdbcValue(const std::string& text) {
+  ConnectionString value(ConnectionString::Syntax::kOdbc);
+  value.SetQuoted("V", text);
+  return Q(value.Get("V"));
+}
+
+// Replaces a file DSN that odbc names by the keys of its file, the keys of
+// odbc going over them. The file is named by FILEDSN, or by a data source
+// name holding ".dsn" (Qt's ODBC driver reads such a name as a file DSN,
+// and the driver manager's wide calls, which Qt makes, read no file DSN).
+// It is opened without waiting and only when it is a regular file. False
+// with *error set when it cannot be read.
+bool ExpandFileDsn(ConnectionString* odbc, QString* error) {
+  std::string path = odbc->GetUnquoted("FILEDSN");
+  odbc->Remove("FILEDSN");
+  if (path.empty() && HoldsDotDsn(odbc->GetUnquoted("DSN"))) {
+    path = odbc->GetUnquoted("DSN");
+    odbc->Remove("DSN");
+  }
+  if (path.empty()) return true;
+  platform::RegularFile file = platform::RegularFile::Open(path);
+  std::string text;
+  if (!file.ok() || !file.ReadAll(&text)) {
+    *error = QString::fromLatin1(kCannotOpenFileDsn).arg(Q(path), Q(file.error()));
+    return false;
+  }
+  ConnectionString keys = ConnectionString::FromFileDsn(text);
+  for (const auto& [key, value] : odbc->pairs()) keys.Set(key, value);
+  *odbc = std::move(keys);
+  return true;
+}
+
+// Qt's ODBC driver rewrites the database name it is given before the
+// driver manager sees it: a name holding ".dsn" gets "FILEDSN=" in front, a
+// name holding neither "DRIVER=" nor "SERVER=" gets "DSN=" in front. The
+// name that Qt turns into odbc exactly, the driver manager passing over an
+// empty FILEDSN when a DRIVER is given; nullopt for a string without a
+// driver that holds ".dsn" (the driver manager reads no DSN after a
+// FILEDSN). A string with no data source and no driver stays as it is and
+// fails.
+std::optional<QString> QtOdbcName(const std::string& odbc) {
+  const QString text = Q(odbc);
+  auto has = [&](const char* key) { return text.contains(QLatin1String(key), Qt::CaseInsensitive); };
+  if (has(".dsn")) {
+    if (has("DRIVER=")) return QLatin1String(";") + text;
+    return std::nullopt;
+  }
+  if (has("DRIVER=") || has("SERVER=")) return text;
+  const QLatin1String dsn("DSN=");
+  return text.startsWith(dsn, Qt::CaseInsensitive) ? text.mid(dsn.size()) : text;
+}
+
+// What Qt's ODBC driver is given: the name it makes its ODBC string of, and
+// the user name and password, which it appends as UID and PWD as they
+// stand (so they are given quoted).
+struct OdbcLogin {
+  QString name;
+  QString user;
+  QString password;
+};
+
+// The ODBC string is taken from "Extended Properties", else from "Data
+// Source" when it holds one, else it names "Data Source" as a data source
+// (DSN); a file DSN is read. Whatever the driver, it is told not to make a
+// database file (NoCreat: the SQLite ODBC driver would make one of a name
+// that is not there; other drivers pass over a key they do not know); any
+// other NoCreat goes, also one that the SQLite ODBC driver, which splits at
+// every ';', would find in a braced value. The user name and password come
+// last, braced where they hold syntax, so that they can replace no key set
+// before them. nullopt with *error set when the string cannot be used.
+std::optional<OdbcLogin> MakeOdbcLogin(const ConnectionString& connection, const QString& password,
+                                       QString* error) {
   const std::string text = connection.Get("Extended Properties");
   const std::string source = connection.Get("Data Source");
   std::optional<ConnectionString> odbc;
@@ -58,53 +130,39 @@ std::optional<std::string> OdbcString(const ConnectionString& connection, const 
     odbc->SetQuoted("DSN", source);
   } else {
     odbc = ConnectionString::Parse(text.empty() ? source : text, ConnectionString::Syntax::kOdbc);
-    if (!odbc) return std::nullopt;
+    if (!odbc) {
+      *error = QString::fromLatin1(ConnectionString::kFormatError);
+      return std::nullopt;
+    }
   }
-  odbc->Remove("NoCreat");
+  if (!ExpandFileDsn(&*odbc, error)) return std::nullopt;
+  odbc->RemoveEverywhere("NoCreat");
   odbc->Set("NoCreat", "1");
+
+  OdbcLogin login;
   const std::string user = connection.Get("User ID");
   if (!user.empty()) {
     odbc->Remove("UID");
-    odbc->SetQuoted("UID", user);
+    login.user = OdbcValue(user);
   }
   if (!password.isEmpty()) {
     odbc->Remove("PWD");
-    odbc->SetQuoted("PWD", password.toStdString());
+    login.password = OdbcValue(password.toStdString());
   }
   // A data source named without a driver goes first, where Qt expects it.
-  for (const char* key : {"DSN", "FILEDSN"}) {
-    if (!odbc->Has(key) || odbc->Has("DRIVER")) continue;
+  if (odbc->Has("DSN") && !odbc->Has("DRIVER")) {
     ConnectionString ordered(ConnectionString::Syntax::kOdbc);
-    ordered.Set(key, odbc->Get(key));
-    for (const auto& [k, value] : odbc->pairs()) ordered.Set(k, value);
+    ordered.Set("DSN", odbc->Get("DSN"));
+    for (const auto& [key, value] : odbc->pairs()) ordered.Set(key, value);
     odbc = std::move(ordered);
-    break;
   }
-  return odbc->ToString();
-}
-
-// Qt's ODBC driver rewrites the database name it is given before the
-// driver manager sees it: a name holding ".dsn" gets "FILEDSN=" in front, a
-// name holding neither "DRIVER=" nor "SERVER=" gets "DSN=" in front. The
-// name that Qt turns into odbc exactly, the driver manager passing over an
-// empty FILEDSN when a DRIVER is given; nullopt for a data source named
-// without a driver in a string that holds ".dsn" (the driver manager reads
-// no DSN beside a FILEDSN). A string with no data source and no driver
-// stays as it is and fails.
-std::optional<QString> QtOdbcName(const std::string& odbc) {
-  const QString text = QString::fromStdString(odbc);
-  auto has = [&](const char* key) { return text.contains(QLatin1String(key), Qt::CaseInsensitive); };
-  auto strip = [&](QLatin1String key) -> std::optional<QString> {
-    if (text.startsWith(key, Qt::CaseInsensitive)) return text.mid(key.size());
-    return std::nullopt;
-  };
-  if (has(".dsn")) {
-    if (auto rest = strip(QLatin1String("FILEDSN="))) return rest;
-    if (has("DRIVER=")) return QLatin1String(";") + text;
+  const std::optional<QString> name = QtOdbcName(odbc->ToString());
+  if (!name) {
+    *error = QString::fromLatin1(kDsnWithoutDriver);
     return std::nullopt;
   }
-  if (has("DRIVER=") || has("SERVER=")) return text;
-  return strip(QLatin1String("DSN=")).value_or(text);
+  login.name = *name;
+  return login;
 }
 
 }  // namespace
@@ -142,25 +200,28 @@ bool DatabaseSchema::Open(const QString& connection, const QString& password) {
   if (!parsed) return Fail(QString::fromLatin1(ConnectionString::kFormatError));
 
   const QString provider = ProviderName(parsed->Get("Provider"));
-  const QString source = QString::fromStdString(parsed->Get("Data Source"));
   QString database;
   QString options;
+  QString user = Q(parsed->Get("User ID"));
+  QString secret = password;
   if (provider == QLatin1String("sqlite")) {
     kind_ = Kind::kSqlite;
-    // SQLite would make a new, empty database of a name that is not there.
-    const QFileInfo file(source);
-    if (source.isEmpty() || !file.exists()) {
-      return Fail(QStringLiteral("unable to open database file: %1").arg(source));
-    }
-    database = source;
+    // SQLite would make a new, empty database of a name that is not there,
+    // and would wait in its pager for a FIFO's writer: only a regular file
+    // (or a link to one) is opened.
+    const std::string source = parsed->Get("Data Source");
+    const platform::RegularFile file = platform::RegularFile::Open(source);
+    if (!file.ok()) return Fail(QString::fromLatin1(kCannotOpenDatabase).arg(Q(source), Q(file.error())));
+    database = Q(source);
     options = QLatin1String(kSqliteReadOnly);
   } else if (provider.isEmpty() || provider == QLatin1String("msdasql")) {
     kind_ = Kind::kOdbc;
-    const std::optional<std::string> odbc = OdbcString(*parsed, password);
-    if (!odbc) return Fail(QString::fromLatin1(ConnectionString::kFormatError));
-    const std::optional<QString> name = QtOdbcName(*odbc);
-    if (!name) return Fail(QString::fromLatin1(kDsnWithoutDriver));
-    database = *name;
+    QString message;
+    const std::optional<OdbcLogin> login = MakeOdbcLogin(*parsed, password, &message);
+    if (!login) return Fail(message);
+    database = login->name;
+    user = login->user;
+    secret = login->password;
     options = QLatin1String(kOdbcReadOnly);
   } else {
     return Fail(QString::fromLatin1(kNoProvider));
@@ -173,9 +234,7 @@ bool DatabaseSchema::Open(const QString& connection, const QString& password) {
   QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
   db.setDatabaseName(database);
   db.setConnectOptions(options);
-  // ODBC has the user name and password in its string already.
-  const bool odbc = kind_ == Kind::kOdbc;
-  if (!db.open(odbc ? QString() : QString::fromStdString(parsed->Get("User ID")), odbc ? QString() : password)) {
+  if (!db.open(user, secret)) {
     const QString message = DriverText(db.lastError());
     db = QSqlDatabase();
     return Fail(message);
@@ -214,10 +273,10 @@ std::optional<QStringList> DatabaseSchema::Columns(const QString& table) {
   }
   QSqlDatabase db = QSqlDatabase::database(name_, false);
   if (kind_ == Kind::kOdbc) {
-    // The driver's column catalogue (Qt reports no failure of it).
-    const QSqlRecord record = db.record(table);
-    QStringList columns;
-    for (int i = 0; i < record.count(); ++i) columns << record.fieldName(i);
+    // Qt's own look-up hands the name over as a search pattern.
+    OdbcCatalog catalog(*static_cast<void* const*>(db.driver()->handle().constData()));
+    std::optional<QStringList> columns = catalog.Columns(table);
+    if (!columns) error_ = catalog.error();
     return columns;
   }
 

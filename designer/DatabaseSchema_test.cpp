@@ -1,15 +1,26 @@
 #include "designer/DatabaseSchema.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
+
+// Failures show Qt's strings as text.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -36,6 +47,39 @@ std::string SqliteOdbcDriver() {
   }
   return {};
 }
+
+// Lets go of a reader that waits on a FIFO: after a grace period it opens
+// the FIFO for writing and closes it again, which ends a blocked open() or
+// read(), until Stop(). Stop() tells whether it ever had to.
+class FifoRelease {
+ public:
+  explicit FifoRelease(fs::path fifo) : fifo_(std::move(fifo)), thread_([this] { Run(); }) {}
+  ~FifoRelease() { Stop(); }
+
+  bool Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return acted_;
+  }
+
+ private:
+  void Run() {
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!stop_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (std::chrono::steady_clock::now() < grace) continue;
+      const int fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) continue;
+      acted_ = true;
+      close(fd);
+    }
+  }
+
+  const fs::path fifo_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> acted_{false};
+  std::thread thread_;
+};
 
 class DatabaseSchemaTest : public ::testing::Test {
  protected:
@@ -187,8 +231,8 @@ TEST_F(DatabaseSchemaTest, OdbcSqliteFileThatIsNotThereIsNotCreated) {
 }
 
 TEST_F(DatabaseSchemaTest, OddTableNamesListTheirColumnsAndAreNeverStatements) {
-  // Names Qt's own quoting gets wrong, and names that would be SQL if they
-  // were pasted into a statement.
+  // Names Qt's own quoting gets wrong, names that would be SQL if they
+  // were pasted into a statement, and names that match others as patterns.
   struct Table {
     QString name;
     QStringList columns;
@@ -200,6 +244,13 @@ TEST_F(DatabaseSchemaTest, OddTableNamesListTheirColumnsAndAreNeverStatements) {
       {"x\"); DROP TABLE KEEP; --", {"E"}},
       {"semi;colon)", {"F", "G"}},
       {"' OR 1=1 --", {"H"}},
+      // Wildcards of a catalogue search pattern, and its usual escape.
+      {"_ab", {"U"}},
+      {"zab", {"Z"}},
+      {"a%", {"PC"}},
+      {"a\\b", {"BS"}},
+      {"a_b", {"AB"}},
+      {"a\\_b", {"BU"}},
   };
   const fs::path db = dir_ / "odd.db";
   QStringList statements = {"CREATE TABLE KEEP (K)"};
@@ -240,6 +291,50 @@ TEST_F(DatabaseSchemaTest, ColumnsThatCannotBeListedGiveTheDriversError) {
   EXPECT_FALSE(schema.error().isEmpty());
 }
 
+// SQLite's sqlite3_progress_handler, from the library that Qt's SQLite
+// driver loaded (this test has no header of its own for it); nullptr when
+// the driver carries its own copy.
+using ProgressHandler = void (*)(void* db, int every, int (*callback)(void*), void* arg);
+ProgressHandler SqliteProgressHandler() {
+  void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+  return library ? reinterpret_cast<ProgressHandler>(dlsym(library, "sqlite3_progress_handler")) : nullptr;
+}
+
+TEST_F(DatabaseSchemaTest, AnErrorWhileSteppingTheColumnsIsReported) {
+  DatabaseSchema schema;
+  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + Db().string())));
+  ASSERT_EQ(schema.Columns("WIDE")->size(), 1000);
+  const ProgressHandler set_handler = SqliteProgressHandler();
+  if (!set_handler) GTEST_SKIP() << "Qt's SQLite driver has its own SQLite";
+  QSqlDatabase db;
+  for (const QString& name : QSqlDatabase::connectionNames()) {
+    if (name.startsWith(QLatin1String("maskwright-schema-"))) db = QSqlDatabase::database(name, false);
+  }
+  ASSERT_TRUE(db.isOpen());
+  void* handle = *static_cast<void* const*>(db.driver()->handle().constData());
+
+  // Counts the steps of the virtual machine, and interrupts the query once
+  // it has made `limit` of them.
+  struct Counter {
+    long steps = 0;
+    long limit = -1;
+  } counter;
+  const auto count = [](void* arg) -> int {
+    auto* c = static_cast<Counter*>(arg);
+    return ++c->steps == c->limit ? 1 : 0;
+  };
+  set_handler(handle, 1, count, &counter);
+  ASSERT_EQ(schema.Columns("WIDE")->size(), 1000);
+  // The last steps hand out the last rows of the sorted list, long after
+  // the first row came: the interrupt falls on a later step.
+  counter.limit = counter.steps - 8;
+  counter.steps = 0;
+  EXPECT_FALSE(schema.Columns("WIDE"));
+  EXPECT_EQ(counter.steps, counter.limit);
+  EXPECT_TRUE(schema.error().contains("interrupted")) << schema.error().toStdString();
+  set_handler(handle, 0, nullptr, nullptr);
+}
+
 TEST_F(DatabaseSchemaTest, ErrorJoinsTheDriversTwoTexts) {
   std::ofstream(dir_ / "text.db") << "these bytes are not a database, just text of some length\n";
   DatabaseSchema schema;
@@ -251,30 +346,120 @@ TEST_F(DatabaseSchemaTest, ErrorJoinsTheDriversTwoTexts) {
 TEST_F(DatabaseSchemaTest, OdbcUserNameAndPasswordAddNoKey) {
   if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
   // Appended as they stand, these would make the driver manager load a
-  // library named Other (or Qt read the string as a file DSN).
+  // library named Other; and a ".dsn" in them names no file DSN.
   const std::string user = ";User ID=\"u;DRIVER={Other};y=}\"";
-  const std::string by_driver = "Provider=MSDASQL;Extended Properties=\"" + OdbcOf(Db()) + "\"" + user;
-  const std::string by_name = "Provider=MSDASQL;Data Source=posdsn" + user;
+  const std::string by_driver = "Provider=MSDASQL;Extended Properties=\"" + OdbcOf(Db()) + "\"";
+  const std::string by_name = "Provider=MSDASQL;Data Source=posdsn";
   struct Case {
     std::string connection;
     const char* password;
-    bool opens;
   };
   const Case cases[] = {
-      {by_driver, "pw;DRIVER={Other}=x}{", true},
-      {by_name, "pw;DRIVER={Other}=x}{", true},
-      {by_driver, "{pw.dsn}", true},
-      {by_name, "{pw.dsn}", false},  // the data source cannot be named beside it: refused
+      {by_driver + user, "pw;DRIVER={Other}=x}{"},
+      {by_name + user, "pw;DRIVER={Other}=x}{"},
+      {by_driver + user, "{pw.dsn}"},
+      {by_name + user, "{pw.dsn}"},
+      {by_name, "my.DSNpass"},
+      {by_name + ";User ID=a.dsn", ""},
   };
   for (const Case& c : cases) {
     DatabaseSchema schema;
     const bool opened = schema.Open(QString::fromStdString(c.connection), QString::fromLatin1(c.password));
     EXPECT_FALSE(schema.error().contains("Other")) << schema.error().toStdString();
-    ASSERT_EQ(opened, c.opens) << c.connection << " " << c.password << ": " << schema.error().toStdString();
+    EXPECT_TRUE(opened) << c.connection << " " << c.password << ": " << schema.error().toStdString();
     if (!opened) continue;
     const auto tables = schema.Tables();
     ASSERT_TRUE(tables) << c.connection;
     EXPECT_TRUE(tables->contains("POS_LOG_MASTER")) << c.connection;
+  }
+}
+
+TEST_F(DatabaseSchemaTest, FileDsnsConnectAndAreReadWithoutWaiting) {
+  if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
+  const fs::path good = dir_ / "good.dsn";
+  std::ofstream(good) << "; made by hand\n[ODBC]\nDRIVER = SQLite3\nDATABASE=" << Db().string() << "\n";
+  const fs::path missing = dir_ / "new.db";
+  const fs::path missing_dsn = dir_ / "missing.dsn";
+  std::ofstream(missing_dsn) << "[ODBC]\nDRIVER=SQLite3\nDATABASE=" << missing.string() << "\n";
+  const std::string by_file = "Provider=MSDASQL;Extended Properties=\"FILEDSN=";
+  for (const std::string& connection : {
+           by_file + good.string() + "\"",
+           "Provider=MSDASQL;Data Source=" + good.string(),
+           // The string's keys go over the file's.
+           by_file + missing_dsn.string() + ";DATABASE=" + Db().string() + "\"",
+       }) {
+    DatabaseSchema schema;
+    ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << connection << ": "
+                                                                 << schema.error().toStdString();
+    EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns) << connection;
+  }
+
+  // Read as the driver's keys, a file DSN is told not to create either.
+  const fs::path fifo = dir_ / "fifo.dsn";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {missing_dsn.string(), "connect failed"},
+      {(dir_ / "absent.dsn").string(), "No such file"},
+      {fifo.string(), "a FIFO, not a regular file"},
+      {"/dev/zero", "a character device, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    FifoRelease release(fifo);
+    DatabaseSchema schema;
+    EXPECT_FALSE(schema.Open(QString::fromStdString(by_file + c.file + "\"")));
+    EXPECT_FALSE(release.Stop()) << c.file << " was waited on";
+    EXPECT_TRUE(schema.error().contains(QLatin1String(c.message_part))) << schema.error().toStdString();
+  }
+  EXPECT_FALSE(fs::exists(missing));
+
+  // A string that names a data source cannot hold ".dsn" elsewhere (Qt
+  // would pass it on as a file DSN); what the message offers works.
+  const fs::path dotted = dir_ / "pos.dsn.db";
+  fs::copy_file(Db(), dotted);
+  DatabaseSchema schema;
+  EXPECT_FALSE(schema.Open(QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=posdsn;DATABASE=%1\"")
+                               .arg(QString::fromStdString(dotted.string()))));
+  EXPECT_FALSE(schema.error().contains(QLatin1String("FILEDSN"))) << schema.error().toStdString();
+  EXPECT_TRUE(schema.error().contains(QLatin1String("DRIVER="))) << schema.error().toStdString();
+  ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=MSDASQL;Extended Properties=\"" + OdbcOf(dotted) + "\"")))
+      << schema.error().toStdString();
+  EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns);
+}
+
+TEST_F(DatabaseSchemaTest, OnlyARegularFileIsOpenedAsASqliteDatabase) {
+  const fs::path fifo = dir_ / "pos.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir_ / "fifo.link");
+  fs::create_symlink(Db(), dir_ / "db.link");
+  struct Case {
+    fs::path path;
+    const char* reason;  // nullptr: opens
+  };
+  const Case cases[] = {
+      {fifo, "a FIFO, not a regular file"},
+      {dir_ / "fifo.link", "a FIFO, not a regular file"},
+      {"/dev/zero", "a character device, not a regular file"},
+      {dir_, "a folder, not a regular file"},
+      {dir_ / "missing.db", "No such file or directory"},
+      {dir_ / "db.link", nullptr},
+  };
+  for (const Case& c : cases) {
+    FifoRelease release(fifo);
+    DatabaseSchema schema;
+    const bool opened = schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + c.path.string()));
+    const bool listed = opened && schema.Tables().has_value();
+    EXPECT_FALSE(release.Stop()) << c.path << " was waited on";
+    if (!c.reason) {
+      EXPECT_TRUE(listed) << c.path << ": " << schema.error().toStdString();
+      continue;
+    }
+    EXPECT_FALSE(listed) << c.path;
+    EXPECT_EQ(schema.error(), QStringLiteral("unable to open database file: %1: %2")
+                                  .arg(QString::fromStdString(c.path.string()), QLatin1String(c.reason)));
   }
 }
 
@@ -286,6 +471,10 @@ TEST_F(DatabaseSchemaTest, NoOdbcPathCreatesADatabaseFile) {
   for (const std::string& connection : {
            "Provider=MSDASQL;Data Source=\"" + OdbcOf(missing) + ";PWD=secret\"",
            "Provider=MSDASQL;Extended Properties=\"" + OdbcOf(missing) + ";NoCreat=0\"",
+           // The SQLite ODBC driver splits at every ';', braces or not, and
+           // takes the first NoCreat it meets.
+           "Provider=MSDASQL;Extended Properties=\"" + OdbcOf(missing) + ";Foo={a;NoCreat=0}\"",
+           "Provider=MSDASQL;Data Source=\"" + OdbcOf(missing) + ";Description={x;NoCreat=no}\"",
            std::string("Provider=MSDASQL;Data Source=missingdsn"),
            std::string("Data Source=missingdsn;User ID=\"u;NoCreat=0\""),
        }) {

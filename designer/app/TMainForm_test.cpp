@@ -798,6 +798,32 @@ TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
   EXPECT_EQ(hive.find("secret"), std::string::npos) << hive;
 }
 
+TEST_F(MainFormTest, BracedPasswordTypedInAnOdbcStringIsNeitherShownNorStored) {
+  const fs::path db = MakeDatabase("pos.db");
+  UseTestOdbcDrivers();
+  Open();
+  ChooseDatabase(1, QString::fromStdString("DRIVER={SQLite3};DATABASE=" + db.string() + ";PWD={se;cret}"));
+  form_->Loaddatabase1->trigger();
+  EXPECT_TRUE(Items(form_->ComboBox2).contains("CASHIERS"));
+  EXPECT_FALSE(form_->ConnectionString().contains(QStringLiteral("cret"))) << form_->ConnectionString().toStdString();
+
+  QString shown;
+  WhenModal([&](QWidget* modal) {
+    shown = modal->findChild<QLineEdit*>(QStringLiteral("DataSource"))->text();
+    EXPECT_EQ(modal->findChild<QLineEdit*>(QStringLiteral("Password"))->text(), QString());
+    EXPECT_TRUE(modal->grab().save(QStringLiteral(MASKWRIGHT_ARTIFACT_DIR "/maskwright_data_link_reopened.png")));
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  form_->Loaddatabase1->trigger();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("DRIVER={SQLite3};DATABASE="))) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("cret"))) << shown.toStdString();
+  Close();
+  unsetenv("ODBCSYSINI");
+  const std::string hive = ReadAll(registry_.path() / "HKEY_CURRENT_USER.reg");
+  EXPECT_NE(hive.find("DATABASE="), std::string::npos) << hive;
+  EXPECT_EQ(hive.find("cret"), std::string::npos) << hive;
+}
+
 TEST_F(MainFormTest, DataLinkDialogLabelsShowTheirAccessKeys) {
   Open();
   WhenModal([&](QWidget* modal) {
