@@ -89,8 +89,9 @@ class CPOSItouchParser {
   // The tables, as the configuration left them. A function number's titles
   // are its runs in file order; TitleLinesOf writes them out.
   const Table<std::vector<TitleRun>>& Titles() const { return m_titles; }
-  // The title lines of `number`, each as often as the rendering prints it;
-  // empty when it has no title section.
+  // The title lines of `number` written out, each as often as the rendering
+  // prints it (a copy per repeat: for tests and small tables); empty when
+  // it has no title section.
   std::vector<std::string> TitleLinesOf(const std::string& number) const;
   const Table<std::string>& Transform() const { return m_transform; }
   const Table<int>& DbActions() const { return m_dbAction; }
