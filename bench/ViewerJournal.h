@@ -2,7 +2,8 @@
 // fields each as the fiscal decoder writes them (two-blank indent, CR LF,
 // Windows-1251 command names), about 500 bytes a block, and a view
 // configuration of twenty lines; and the hostile inputs of the limit cases:
-// one huge block of many fields, a report that would not fit in memory.
+// one huge block of many fields, a report that would not fit in memory, a
+// configuration whose header repeats one function number.
 #ifndef POSBRIDGE_BENCH_VIEWERJOURNAL_H_
 #define POSBRIDGE_BENCH_VIEWERJOURNAL_H_
 
@@ -87,6 +88,27 @@ inline std::string WideReportConfig() {
   std::string config = "[48]\r\n";
   for (int i = 0; i < 200; ++i) config += line + "\r\n";
   return config;
+}
+
+// The header "[48,48,...]" that names 48 340 times (1,021 characters),
+// followed by `line` + LF as often as fits in `bytes`: a configuration
+// whose titles, stored once per piece of the header, took gigabytes.
+inline std::string RepeatingHeaderConfig(size_t bytes, const std::string& line) {
+  std::string config = "[48";
+  for (int i = 1; i < 340; ++i) config += ",48";
+  config += "]\n";
+  while (config.size() + line.size() + 1 <= bytes) config += line + "\n";
+  return config;
+}
+
+// Eleven small blocks of function number 48, each with a short Name.
+inline std::string SmallBlocksOf48() {
+  std::string source;
+  for (int i = 0; i < 11; ++i) {
+    source += "<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n  <Name>Name" +
+              std::to_string(i) + "</Name>\r\n</TransactionBlock>\r\n";
+  }
+  return source;
 }
 
 inline const char kConfig[] =

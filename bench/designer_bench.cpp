@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/ProcessMemory.h"
 #include "platform/memo/qt/ByteMemo.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/FileListBox.h"
@@ -120,20 +121,6 @@ const CaptureFiles& Files() {
 }
 
 QApplication& App() { return OffscreenApplication("designer_bench"); }
-
-// A line "Name:   1234 kB" of /proc/self/status, in MiB.
-double StatusMiB(const char* name) {
-  std::ifstream status("/proc/self/status");
-  const std::string prefix = std::string(name) + ":";
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-  }
-  return 0;
-}
-
-// Starts a new peak: the kernel's high-water mark of resident memory
-// restarts from what is resident now.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_EngineByByte(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));

@@ -4,15 +4,20 @@
 // and, in the same run, the floor: libxml2 alone reading the same blocks
 // (xmlReadMemory and xmlFreeDoc per block, declaration included).
 // The limit cases: one block of 2, 8 or 16 MB whose fields have distinct
-// names, beside one of the same size with a single name; and a parse run
-// whose report would take about 20 GB, which stops at the report bound.
+// names, beside one of the same size with a single name; a parse run
+// whose report would take about 20 GB, which stops at the report bound;
+// and parse runs under a configuration whose header names 48 340 times
+// (512 KB of one-letter title lines, 2 MB of "T<Name>" lines), with the
+// peak resident memory of the run.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
 #include "bench/ViewerJournal.h"
 #include "platform/registry/TempRegistryDir.h"
 #include "viewer/CPOSItouchParser.h"
@@ -101,6 +106,39 @@ void BM_BoundedReport(benchmark::State& state) {
   state.counters["report_bytes"] = static_cast<double>(reportBytes);
 }
 BENCHMARK(BM_BoundedReport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The parse run over eleven blocks of function number 48 under a header
+// that names 48 340 times: 512 KB of one-letter lines (0) or 2 MB of
+// "T<Name>" lines (1). Counters: the report's bytes, whether it ends in
+// the closing banner, the run's peak resident memory.
+void BM_RepeatingHeader(benchmark::State& state) {
+  const TempRegistryDir registry;
+  const bool names = state.range(0) != 0;
+  const std::string config =
+      viewerbench::RepeatingHeaderConfig(names ? 2 << 20 : 512 << 10, names ? "T<Name>" : "a");
+  const std::string source = viewerbench::SmallBlocksOf48();
+  const std::string done = "---------------------- Done ----------------------\r\n\r\n";
+  TransactionReport report;
+  double peakMiB = 0;
+  bool banner = false;
+  for (auto _ : state) {
+    EditText output;
+    ResetPeak();
+    report.RunParse(source, config, output);
+    peakMiB = std::max(peakMiB, StatusMiB("VmHWM"));
+    const std::string& text = output.Text();
+    banner = text.size() >= done.size() && text.compare(text.size() - done.size(), done.size(), done) == 0;
+  }
+  state.counters["config_bytes"] = static_cast<double>(config.size());
+  state.counters["closing_banner"] = banner ? 1 : 0;
+  state.counters["peak_rss_MiB"] = peakMiB;
+}
+BENCHMARK(BM_RepeatingHeader)
+    ->ArgName("t_name_lines")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // The floor: the same blocks, each with the splitter's declaration in
 // front, handed to libxml2 and freed.

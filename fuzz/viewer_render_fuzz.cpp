@@ -87,7 +87,7 @@ std::string Render(Report& r, FieldMap fields) {
   if (r.Titles().count(number) == 0) {
     out += fields["FunctionName"] + "/" + fields["FunctionNumber"] + kCrLf;
   } else {
-    for (std::string line : r.Titles().at(number)) {
+    for (std::string line : r.TitleLinesOf(number)) {
       for (const auto& [name, value] : fields) {
         const auto format = r.TextFormats().find(name);
         ReplaceAll(line, "<" + name + ">",

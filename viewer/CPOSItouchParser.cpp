@@ -154,6 +154,7 @@ void CPOSItouchParser::LoadViewConfig(const std::string& text) {
   m_textFormat.clear();
   m_section.clear();
   m_sectionNumbers.clear();
+  m_sectionLines.reset();
   const std::string_view all(text);
   size_t begin = 0;
   while (true) {
@@ -174,6 +175,7 @@ void CPOSItouchParser::ReadConfigLine(std::string_view text) {
   if (!line.empty() && line.front() == '[' && line.back() == ']' && line.size() >= 2) {
     m_section = line.substr(1, line.size() - 2);
     Split(m_section, ",", m_sectionNumbers);
+    m_sectionLines.reset();
     return;
   }
   if (m_section == kSectionTransform) {
@@ -192,8 +194,35 @@ void CPOSItouchParser::ReadConfigLine(std::string_view text) {
     m_eventParams[std::move(field)] =
         EventParam{0, message.empty() ? std::string(kDefaultEventMessage) : std::move(message)};
   } else {
-    for (const std::string& number : m_sectionNumbers) m_titles[number].push_back(line);
+    ReadTitleLine(std::move(line));
   }
+}
+
+void CPOSItouchParser::ReadTitleLine(std::string line) {
+  // Before the first header, and under one that names nothing, lines go.
+  if (m_sectionNumbers.empty()) return;
+  if (m_sectionLines == nullptr) {
+    m_sectionLines = std::make_shared<TitleLines>();
+    for (const std::string& number : m_sectionNumbers) {
+      std::vector<TitleRun>& runs = m_titles[number];
+      if (!runs.empty() && runs.back().lines == m_sectionLines) {
+        ++runs.back().repeat;
+      } else {
+        runs.push_back(TitleRun{m_sectionLines, 1});
+      }
+    }
+  }
+  m_sectionLines->push_back(std::move(line));
+}
+
+std::vector<std::string> CPOSItouchParser::TitleLinesOf(const std::string& number) const {
+  std::vector<std::string> lines;
+  const auto runs = m_titles.find(number);
+  if (runs == m_titles.end()) return lines;
+  for (const TitleRun& run : runs->second) {
+    for (const std::string& line : *run.lines) lines.insert(lines.end(), run.repeat, line);
+  }
+  return lines;
 }
 
 void CPOSItouchParser::ReadTextFormatLine(const std::string& line) {

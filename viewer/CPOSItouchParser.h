@@ -18,6 +18,8 @@
 // section name is a comma list of function numbers whose title template
 // lines follow. Nothing in it is an error. A line is read into 1023
 // characters: a longer one (after its trailing white space) is cut there.
+// A title section's lines are held once, whatever its header repeats: the
+// tables cost memory in proportion to the text.
 //
 // Single-threaded; OnTransaction runs inside Parse.
 #ifndef POSBRIDGE_VIEWER_CPOSITOUCHPARSER_H_
@@ -84,8 +86,13 @@ class CPOSItouchParser {
   // One transaction; `fields` may be changed.
   virtual void OnTransaction(FieldMap& fields) = 0;
 
-  // The tables, as the configuration left them.
-  const Table<std::deque<std::string>>& Titles() const { return m_titles; }
+  // The tables, as the configuration left them. A function number's titles
+  // are its runs in file order; TitleLinesOf writes them out.
+  const Table<std::vector<TitleRun>>& Titles() const { return m_titles; }
+  // The title lines of `number` written out, each as often as the rendering
+  // prints it (a copy per repeat: for tests and small tables); empty when
+  // it has no title section.
+  std::vector<std::string> TitleLinesOf(const std::string& number) const;
   const Table<std::string>& Transform() const { return m_transform; }
   const Table<int>& DbActions() const { return m_dbAction; }
   const Table<TextFormat>& TextFormats() const { return m_textFormat; }
@@ -96,7 +103,7 @@ class CPOSItouchParser {
 
  protected:
   std::unique_ptr<XmlDocument> m_xmlDoc;
-  Table<std::deque<std::string>> m_titles;
+  Table<std::vector<TitleRun>> m_titles;
   Table<std::string> m_transform;
   bool m_dos2Win = false;
   Table<int> m_dbAction;
@@ -114,6 +121,9 @@ class CPOSItouchParser {
   // One configuration line, in the current section.
   void ReadConfigLine(std::string_view line);
   void ReadTextFormatLine(const std::string& line);
+  // A line of the current title section: the section's lines are made, and
+  // handed to its function numbers, at its first line.
+  void ReadTitleLine(std::string line);
 
   CPatStr m_journalOpen;
   CPatStr m_journalClose;
@@ -124,10 +134,11 @@ class CPOSItouchParser {
   std::string m_buffer;
   bool m_inBlock = false;
 
-  // Reading the configuration: the current section and the function
-  // numbers of a title section.
+  // Reading the configuration: the current section, the function numbers
+  // of a title section and the lines read into it (none before its first).
   std::string m_section;
   std::deque<std::string> m_sectionNumbers;
+  std::shared_ptr<TitleLines> m_sectionLines;
   std::vector<XmlDocument::Node> m_children;
 };
 

@@ -58,6 +58,8 @@ void EditText::ReplaceSel(std::string_view text) {
   m_selStart = m_selEnd = m_selStart + text.size();
 }
 
+void EditText::Reserve(size_t bytes) { m_text.reserve(m_text.size() + bytes); }
+
 void InsertLine(EditText& edit, long line, std::string_view text) {
   if (line < 0) return;
   const long index = edit.LineIndex(line);

@@ -30,6 +30,9 @@ class EditText {
   // EM_SETSEL (clamped to the text) and EM_REPLACESEL.
   void SetSel(long start, long end);
   void ReplaceSel(std::string_view text);
+  // Makes room for `bytes` more bytes of text: replacements that add no
+  // more than that, in all, allocate nothing.
+  void Reserve(size_t bytes);
 
  private:
   std::string m_text;

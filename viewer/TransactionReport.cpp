@@ -21,6 +21,7 @@ constexpr char kFieldSeparator[] = " : ";
 constexpr char kFunctionNumber[] = "FunctionNumber";
 constexpr char kFunctionName[] = "FunctionName";
 constexpr int kMaxDos2WinBytes = 256;
+constexpr size_t kLineBreakBytes = 2;
 constexpr char kCutLine[] = "----- Report cut at %zu bytes, in transaction %zu of %zu -----\r\n";
 constexpr char kOutOfMemoryLine[] = "----- Report cut: out of memory; %zu transaction(s) read -----\r\n";
 
@@ -80,6 +81,30 @@ void FillPlaceholder(std::string& line, std::string_view name, std::string_view 
   line.swap(scratch);
 }
 
+// Runs `step`; false when it ran out of memory.
+template <typename Step>
+bool WithinMemory(Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// The bytes AppendLine adds for each of `lines`.
+size_t LineBytes(std::initializer_list<std::string_view> lines) {
+  size_t bytes = 0;
+  for (const std::string_view line : lines) bytes += line.size() + kLineBreakBytes;
+  return bytes;
+}
+
+// Makes room in `output` for AppendLine of each of `lines`; false when
+// memory does not allow.
+bool MakeRoom(EditText& output, std::initializer_list<std::string_view> lines) {
+  return WithinMemory([&] { output.Reserve(LineBytes(lines)); });
+}
+
 }  // namespace
 
 TransactionReport::TransactionReport() : m_clock(LocalNow) {}
@@ -91,36 +116,61 @@ bool TransactionReport::ReadDos2Win() {
 
 void TransactionReport::RunParse(std::string_view source, std::string_view config,
                                  EditText& output) {
+  // Up to the opening banner only small allocations are made: when even
+  // those fail, the run ends with what went in.
+  try {
+    if (!StartRun(source, config, output)) return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (!m_outOfMemory) {
+    m_outOfMemory = !WithinMemory([&] {
+      Parse(reinterpret_cast<const unsigned char*>(source.data()), source.size());
+    });
+  }
+  EndRun(output);
+}
+
+bool TransactionReport::StartRun(std::string_view source, std::string_view config,
+                                 EditText& output) {
   SetDos2Win(ReadDos2Win());
   if (source.empty()) AppendLine(output, kNoSource);
   if (config.empty()) {
     AppendLine(output, kNoConfig);
-    return;
+    return false;
   }
-  if (source.empty()) return;
+  if (source.empty()) return false;
 
-  m_output.clear();
+  std::string().swap(m_output);  // the last run's text gives its memory back
   m_transactions = 0;
   m_cutAt = 0;
-  m_outOfMemory = false;
-  try {
-    LoadViewConfig(std::string(config.substr(0, config.find('\0'))));
-  } catch (const std::bad_alloc&) {
-    m_outOfMemory = true;
-  }
+  m_outOfMemory = !WithinMemory(
+      [&] { LoadViewConfig(std::string(config.substr(0, config.find('\0')))); });
   output.SetText(std::string());
   const std::tm now = m_clock();
   char time[64];
   if (std::strftime(time, sizeof(time), kBannerTimeFormat, &now) == 0) time[0] = '\0';
-  AppendLine(output, std::string("----- Parsing ") + time + "-----" + kLineEnd);
-  if (!m_outOfMemory) {
-    try {
-      Parse(reinterpret_cast<const unsigned char*>(source.data()), source.size());
-    } catch (const std::bad_alloc&) {
-      m_outOfMemory = true;
+  const std::string banner = std::string("----- Parsing ") + time + "-----" + kLineEnd;
+  // The room of the closing banner (behind an empty text at worst) comes
+  // with the opening banner's.
+  output.Reserve(LineBytes({banner, std::string_view(), kClosingBanner}));
+  AppendLine(output, banner);
+  return true;
+}
+
+void TransactionReport::EndRun(EditText& output) {
+  const auto addCutLine = [this] {
+    if (m_outOfMemory || m_cutAt != 0) m_output += CutLine();
+  };
+  if (!WithinMemory(addCutLine) || !MakeRoom(output, {m_output, kClosingBanner})) {
+    // The text does not fit: its memory goes back, and the line saying so
+    // takes its place if that fits.
+    m_outOfMemory = true;
+    std::string().swap(m_output);
+    if (!WithinMemory(addCutLine) || !MakeRoom(output, {m_output, kClosingBanner})) {
+      m_output.clear();  // the room of an empty text came with the banner
     }
   }
-  if (m_outOfMemory || m_cutAt != 0) m_output += CutLine();
   AppendLine(output, m_output);
   AppendLine(output, kClosingBanner);
 }
@@ -188,27 +238,34 @@ void TransactionReport::OnTransaction(FieldMap& fields) {
   AppendFieldLines(fields);
 }
 
-void TransactionReport::AppendTitles(const std::deque<std::string>& templates,
+void TransactionReport::AppendTitles(const std::vector<TitleRun>& runs,
                                      const FieldMap& fields) {
-  for (const std::string& title : templates) {
-    if (m_cutAt != 0) return;
-    // A line without '<' holds no placeholder, whatever the fields.
-    if (title.find('<') == std::string::npos) {
-      Append({title, kLineEnd});
-      continue;
-    }
-    m_line.assign(title);
-    for (const auto& [name, value] : fields) {
-      if (FindPlaceholder(m_line, name, 0) == std::string::npos) continue;
-      const auto format = m_textFormat.find(name);
-      if (format == m_textFormat.end()) {
-        FillPlaceholder(m_line, name, value, m_scratch);
-      } else {
-        FillPlaceholder(m_line, name, format->second.Apply(value), m_scratch);
+  for (const TitleRun& run : runs) {
+    for (const std::string& title : *run.lines) {
+      if (m_cutAt != 0) return;
+      // Filled once, however often the run repeats it.
+      const std::string_view line = FillTitle(title, fields);
+      for (size_t i = 0; i < run.repeat; ++i) {
+        if (!Append({line, kLineEnd})) return;
       }
     }
-    Append({m_line, kLineEnd});
   }
+}
+
+std::string_view TransactionReport::FillTitle(const std::string& title, const FieldMap& fields) {
+  // A line without '<' holds no placeholder, whatever the fields.
+  if (title.find('<') == std::string::npos) return title;
+  m_line.assign(title);
+  for (const auto& [name, value] : fields) {
+    if (FindPlaceholder(m_line, name, 0) == std::string::npos) continue;
+    const auto format = m_textFormat.find(name);
+    if (format == m_textFormat.end()) {
+      FillPlaceholder(m_line, name, value, m_scratch);
+    } else {
+      FillPlaceholder(m_line, name, format->second.Apply(value), m_scratch);
+    }
+  }
+  return m_line;
 }
 
 void TransactionReport::AppendFieldLines(const FieldMap& fields) {

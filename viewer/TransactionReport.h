@@ -14,8 +14,12 @@
 // line that would take it past the bound is left out with all after it,
 // the run still goes through every transaction (watched fields keep
 // following their values), and one line behind the text says where it
-// was cut. The closing banner is always written; running out of memory
-// in the run cuts the report there too instead of ending the program.
+// was cut. Running out of memory in the run cuts the report there too
+// instead of ending the program, and no allocation failure leaves
+// RunParse: when the text does not fit into the output, the cut line
+// stands in its place (or nothing does, when even that does not fit). The
+// closing banner is always written once the opening one is: its room is
+// made with it.
 //
 // The switch "Dos2Win" (key SOFTWARE\Velmar\BREVANT\POS, machine hive
 // first, then the user's; created when missing) is read at every run:
@@ -28,6 +32,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/CPOSItouchParser.h"
 #include "viewer/EditText.h"
@@ -79,8 +84,20 @@ class TransactionReport : public CPOSItouchParser {
   // take it past the bound, or it is cut already) none; the first refusal
   // cuts the report at the current transaction.
   bool Append(std::initializer_list<std::string_view> pieces);
-  // Appends the title lines of `templates` filled from `fields`.
-  void AppendTitles(const std::deque<std::string>& templates, const FieldMap& fields);
+  // The run up to the opening banner: the switch, the messages of empty
+  // panes, the configuration and the banner. False when the run stops
+  // there (an empty pane). Allocation failures other than the
+  // configuration's leave it.
+  bool StartRun(std::string_view source, std::string_view config, EditText& output);
+  // The transactions' text, its cut line, and the closing banner into
+  // `output`, making do with what memory allows.
+  void EndRun(EditText& output);
+  // Appends the title lines of `runs` filled from `fields`, each as often
+  // as its run repeats it, up to the bound.
+  void AppendTitles(const std::vector<TitleRun>& runs, const FieldMap& fields);
+  // `title` with its placeholders filled from `fields` (in m_line when it
+  // has any).
+  std::string_view FillTitle(const std::string& title, const FieldMap& fields);
   void AppendFieldLines(const FieldMap& fields);
   // The line behind a cut report, saying where it was cut.
   std::string CutLine() const;

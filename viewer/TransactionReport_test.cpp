@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/text/AnsiText.h"
 #include "platform/registry/CRegistryKey.h"
 #include "platform/registry/TempRegistryDir.h"
+#include "viewer/AllocationWatch.h"
 #include "viewer/FixedReportTime.h"
 #include "viewer/ProtocolLog.h"
 
@@ -293,6 +295,24 @@ TEST_F(ReportTest, ReportStopsAtItsBoundAndSaysWhere) {
   }
 }
 
+TEST_F(ReportTest, AHeaderNamingANumberTwicePrintsEachLineTwiceUpToTheBound) {
+  const std::string block = Block({{"FunctionNumber", "7"}, {"N", "1"}});
+  const struct {
+    size_t limit;
+    std::string transactions;
+  } cases[] = {
+      {TransactionReport::kMaxReportBytes, "A1\r\nA1\r\nB\r\nB\r\nC\r\n"},
+      {10, "A1\r\nA1\r\n----- Report cut at 10 bytes, in transaction 1 of 1 -----\r\n"},
+  };
+  for (const auto& c : cases) {
+    report_.SetReportLimit(c.limit);
+    EXPECT_EQ(Run(block, "[7, 8,7]\nA<N>\nB\n[7]\nC"),
+              kFixedBanner + std::string("\r\n") + c.transactions + "\r\n\r\n" + kDoneLine +
+                  "\r\n\r\n")
+        << c.limit;
+  }
+}
+
 TEST_F(ReportTest, AReportOfGigabytesStopsAtTheRealBound) {
   // 300 title lines of 1,020,000 bytes each (170 placeholders filled with
   // 6,000 bytes) would make 306 MB from one transaction.
@@ -314,21 +334,51 @@ TEST_F(ReportTest, AReportOfGigabytesStopsAtTheRealBound) {
 }
 
 TEST_F(ReportTest, RunningOutOfMemoryCutsTheReportAndTheRunEnds) {
+  // A transaction whose Summa is "starve" runs out of memory; after the one
+  // whose Summa is "last", every allocation of `refuseFrom` bytes or more
+  // fails.
   class Starving : public TransactionReport {
    public:
+    explicit Starving(size_t refuseFrom) : refuseFrom_(refuseFrom) { SetClock(FixedReportTime); }
     void OnTransaction(FieldMap& fields) override {
       if (fields["Summa"] == "starve") throw std::bad_alloc();
       TransactionReport::OnTransaction(fields);
+      if (fields["Summa"] == "last") watch.emplace(refuseFrom_);
     }
-  } report;
-  report.SetClock(FixedReportTime);
-  EditText output;
-  report.RunParse(kSale + Block({{"FunctionNumber", "48"}, {"Summa", "starve"}}) + kSale,
-                  "[48]\nSale <Summa>", output);
-  EXPECT_EQ(output.Text(), kFixedBanner + std::string("\r\nSale 10.00\r\n"
-                                                      "----- Report cut: out of memory; 1 "
-                                                      "transaction(s) read -----\r\n\r\n\r\n") +
-                               kDoneLine + "\r\n\r\n");
+    std::optional<AllocationWatch> watch;
+
+   private:
+    size_t refuseFrom_;
+  };
+  const auto outOfMemory = [](const char* transactions) {
+    return std::string("----- Report cut: out of memory; ") + transactions +
+           " transaction(s) read -----\r\n";
+  };
+  const std::string wide = Block({{"FunctionNumber", "48"}, {"Summa", std::string(100000, 'x')}});
+  const std::string last = Block({{"FunctionNumber", "48"}, {"Summa", "last"}});
+  const struct {
+    std::string source;
+    size_t refuseFrom;
+    std::string transactions;
+  } cases[] = {
+      {kSale + Block({{"FunctionNumber", "48"}, {"Summa", "starve"}}) + kSale, SIZE_MAX,
+       "Sale 10.00\r\n" + outOfMemory("1")},
+      // The text (100 KB) does not fit into the output: the cut line
+      // stands in its place.
+      {wide + last, 64 << 10, outOfMemory("2")},
+      // Not even the cut line fits: the closing banner alone.
+      {wide + last, 1, ""},
+  };
+  for (const auto& c : cases) {
+    Starving report(c.refuseFrom);
+    EditText output;
+    report.RunParse(c.source, "[48]\nSale <Summa>", output);
+    report.watch.reset();
+    EXPECT_EQ(output.Text(), kFixedBanner + std::string("\r\n") + c.transactions + "\r\n\r\n" +
+                                 kDoneLine + "\r\n\r\n")
+        << c.refuseFrom;
+    EXPECT_EQ(report.Output(), c.transactions) << c.refuseFrom;
+  }
 }
 
 TEST_F(ReportTest, Dos2WinIsReadFromTheRegistryAtEveryRun) {

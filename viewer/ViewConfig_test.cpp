@@ -1,14 +1,15 @@
 // Reading the view configuration into the parser's tables.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
+#include <vector>
 
+#include "viewer/AllocationWatch.h"
 #include "viewer/ParserProbe.h"
 
 namespace {
 
-using Titles = CPOSItouchParser::Table<std::deque<std::string>>;
+using Titles = CPOSItouchParser::Table<std::vector<std::string>>;
 using Strings = CPOSItouchParser::Table<std::string>;
 using Actions = CPOSItouchParser::Table<int>;
 using Formats = CPOSItouchParser::Table<TextFormat>;
@@ -18,6 +19,13 @@ class EventProbe : public ParserProbe {
  public:
   using CPOSItouchParser::m_eventParams;
 };
+
+// Every function number's title lines, as the rendering prints them.
+Titles TitleLines(const CPOSItouchParser& parser) {
+  Titles titles;
+  for (const auto& [number, runs] : parser.Titles()) titles[number] = parser.TitleLinesOf(number);
+  return titles;
+}
 
 TEST(ViewConfig, TitleSectionsHeadersAndComments) {
   const struct {
@@ -36,12 +44,33 @@ TEST(ViewConfig, TitleSectionsHeadersAndComments) {
       {"[5]\n[x\nx]\n[\n]", {{"5", {"[x", "x]", "[", "]"}}}},
       {"[7]\n" + std::string(1020, 'a') + "bcdefg   \nnext",
        {{"7", {std::string(1020, 'a') + "bcd", "next"}}}},
+      // Each line for each piece of the header, in order.
+      {"[12,13, 12]\nA\nB\n[12]\nC", {{"12", {"A", "A", "B", "B", "C"}}, {"13", {"A", "B"}}}},
+      // A header without lines gives its numbers no titles.
+      {"[12]\n[13]\nx\n[12]", {{"13", {"x"}}}},
   };
   for (const auto& c : cases) {
     ParserProbe parser;
     parser.LoadViewConfig(c.config);
-    EXPECT_EQ(parser.Titles(), c.titles) << c.config;
+    EXPECT_EQ(TitleLines(parser), c.titles) << c.config;
   }
+}
+
+TEST(ViewConfig, AHeaderThatRepeatsANumberCostsNoMoreThanTheText) {
+  // A thousand one-letter lines under a header that names 48 340 times:
+  // stored once per piece of the header, they took some 11 MB.
+  std::string config = "[48";
+  for (int i = 1; i < 340; ++i) config += ",48";
+  config += "]\n";
+  for (int i = 0; i < 1000; ++i) config += "a\n";
+  ParserProbe parser;
+  size_t allocated = 0;
+  {
+    const AllocationWatch watch;
+    parser.LoadViewConfig(config);
+    allocated = watch.Allocated();
+  }
+  EXPECT_LE(allocated, 64 * config.size());
 }
 
 TEST(ViewConfig, DatabaseActionsKeyOnTheWholeLine) {

@@ -26,6 +26,12 @@ int Atol(std::string_view text) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+bool TitleRun::operator==(const TitleRun& other) const {
+  if (repeat != other.repeat) return false;
+  if (lines == other.lines) return true;
+  return lines != nullptr && other.lines != nullptr && *lines == *other.lines;
+}
+
 std::string TextFormat::Apply(std::string_view value) const {
   std::string text(value);
   const size_t pad = width < 0 ? 0 : static_cast<size_t>(std::min(width, kMaxPadding));

@@ -4,8 +4,11 @@
 #ifndef POSBRIDGE_VIEWER_VIEWTABLES_H_
 #define POSBRIDGE_VIEWER_VIEWTABLES_H_
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The database action a function number stands for (sections PROLOG, BODY,
 // EPILOG).
@@ -31,6 +34,21 @@ struct TextFormat {
   // bytes; padding stops at kMaxPadding), then upper- or lower-cased in
   // Windows-1251.
   std::string Apply(std::string_view value) const;
+};
+
+// The title template lines of one title section, in file order, held once
+// however many function numbers its header names.
+using TitleLines = std::vector<std::string>;
+
+// What one function number takes from one title section: each line of the
+// section `repeat` times in a row (a header that names the number n times
+// gives it every line n times). Two runs are equal when their lines and
+// repeats are, wherever the lines are held.
+struct TitleRun {
+  std::shared_ptr<const TitleLines> lines;
+  size_t repeat = 1;
+
+  bool operator==(const TitleRun& other) const;
 };
 
 // A watched field (section PROLOG_EVENT_PARAM): a change of its value
