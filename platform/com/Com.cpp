@@ -155,18 +155,12 @@ std::string ModulePathOf(const void* address) {
   return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
 }
 
-void* LoadLibraryFile(const std::string& path, std::string* error) {
+void* LoadLibraryFile(const std::string& path) {
   std::string reason;
   if (path.find('/') != std::string::npos && !RegularFile::CheckTarget(path, &reason)) {
-    if (error != nullptr) *error = reason;
     return nullptr;
   }
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr && error != nullptr) {
-    const char* text = dlerror();
-    *error = text != nullptr ? text : "cannot be loaded";
-  }
-  return library;
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace platform

@@ -200,8 +200,9 @@ std::string ModulePathOf(const void* address);
 // dlopen()s a component library (RTLD_NOW | RTLD_LOCAL). A path that names
 // anything but a regular file (a FIFO or a device, whose open would wait;
 // a folder) is refused before dlopen; a name without '/' is left to
-// dlopen's search. Null on failure, with the reason in *error when given.
-void* LoadLibraryFile(const std::string& path, std::string* error = nullptr);
+// dlopen's search. Null on failure (dlerror() tells why only when dlopen
+// was called).
+void* LoadLibraryFile(const std::string& path);
 
 }  // namespace platform
 

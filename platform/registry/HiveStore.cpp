@@ -270,7 +270,7 @@ void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
 bool HiveStore::WritableLocked(Hive hive) const {
   if (read_only_[static_cast<int>(hive)]) return false;
   const std::string path = FilePath(hive);
-  // Written where its links end (a loop is refused as unreadable later).
+  // Written where its links end (Modify refuses a loop as unreadable).
   std::string target = path;
   FinalTarget(path, &target);
   std::string folder = FolderOf(target);
