@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/RegularFile.h"
 #include "platform/com/OleAuto.h"
 #include "platform/registry/Registry.h"
 #include "platform/com/RegistryScript.h"
@@ -59,7 +60,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REFIID rii
   }
   // Loaded libraries stay loaded: objects and factories may still point
   // into them, and a host never knows when the last one is gone.
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = platform::LoadLibraryFile(path);
   if (library == nullptr) return CO_E_DLLNOTFOUND;
   auto get = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
   if (get == nullptr) return CO_E_ERRORINDLL;
@@ -152,6 +153,14 @@ std::string ModulePathOf(const void* address) {
   if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "";
   char resolved[PATH_MAX];
   return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+}
+
+void* LoadLibraryFile(const std::string& path) {
+  std::string reason;
+  if (path.find('/') != std::string::npos && !RegularFile::CheckTarget(path, &reason)) {
+    return nullptr;
+  }
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace platform

@@ -173,7 +173,8 @@ void CoUninitialize();
 // Finds the class's library through the registry, loads it and asks its
 // class factory for an object. REGDB_E_CLASSNOTREG when the class or its
 // InprocServer32 path is not registered, CO_E_DLLNOTFOUND when the library
-// cannot be loaded, CO_E_ERRORINDLL when it lacks DllGetClassObject.
+// cannot be loaded (or the path names a FIFO, a device or a folder: see
+// LoadLibraryFile), CO_E_ERRORINDLL when it lacks DllGetClassObject.
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
                          REFIID riid, LPVOID* ppv);
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
@@ -195,6 +196,13 @@ bool GuidFromString(const std::string& text, GUID* guid);
 // The full path of the loaded file (library or program) that holds
 // `address`; "" when it cannot be told.
 std::string ModulePathOf(const void* address);
+
+// dlopen()s a component library (RTLD_NOW | RTLD_LOCAL). A path that names
+// anything but a regular file (a FIFO or a device, whose open would wait;
+// a folder) is refused before dlopen; a name without '/' is left to
+// dlopen's search. Null on failure (dlerror() tells why only when dlopen
+// was called).
+void* LoadLibraryFile(const std::string& path);
 
 }  // namespace platform
 

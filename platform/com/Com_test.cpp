@@ -1,9 +1,20 @@
 #include "platform/com/Com.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
 #include <string>
+#include <utility>
 
+#include "platform/com/RegistryScript.h"
+#include "platform/com/TypeLib.h"
 #include "platform/registry/TempRegistryDir.h"
 
 namespace {
@@ -43,6 +54,81 @@ TEST(ComTest, UnregisteredClassesAreReported) {
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(HRESULT_FROM_WIN32(5), static_cast<HRESULT>(0x80070005));
+}
+
+// Runs a command line through the shell; its exit status (-1 when it did
+// not exit normally) and what it printed on both outputs.
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[512];
+  output->clear();
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A library path from the registry that names a FIFO (or a link to one) is
+// refused before dlopen, whose open waited for a writer: creating the class
+// and loading a type library answer at once.
+TEST(ComTest, LibraryPathThatIsAFifoIsRefusedWithoutWaiting) {
+  const TempRegistryDir registry;
+  const std::filesystem::path fifo = registry.path() / "fifo.so";
+  const std::filesystem::path link = registry.path() / "link.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+  const CLSID clsid = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+  for (const std::filesystem::path& path : {fifo, link}) {
+    SCOPED_TRACE(path.string());
+    ASSERT_EQ(platform::SetRegistryText(HKEY_CLASSES_ROOT,
+                                        "CLSID\\" + platform::GuidToString(clsid) +
+                                            "\\InprocServer32",
+                                        nullptr, path.string()),
+              ERROR_SUCCESS);
+    auto calls = std::async(std::launch::async, [&] {
+      void* object = nullptr;
+      const HRESULT created =
+          CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object);
+      const std::string narrow = path.string();
+      const std::u16string wide(narrow.begin(), narrow.end());
+      ITypeLib* lib = nullptr;
+      const HRESULT loaded = LoadTypeLib(wide.c_str(), &lib);
+      return std::make_pair(created, loaded);
+    });
+    const bool answered = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A call that waits for a writer gets one, so that a failing run ends.
+    while (calls.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) close(writer);
+    }
+    const auto [created, loaded] = calls.get();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(created, CO_E_DLLNOTFOUND);
+    EXPECT_EQ(loaded, TYPE_E_CANTLOADLIBRARY);
+  }
+}
+
+// regsvr32 names what it was given instead of a library, where it used to
+// wait for ever on a FIFO (bounded here so that a failing run ends).
+TEST(Regsvr32Test, RefusesWhatIsNoRegularFileWithTheReason) {
+  const TempRegistryDir registry;
+  const std::filesystem::path fifo = registry.path() / "fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {fifo.string(), "a FIFO, not a regular file"},
+      {"/dev/null", "a character device, not a regular file"},
+      {registry.path().string(), "a folder, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(RunCommand(std::string("timeout 20 ") + REGSVR32 + " " + c.path, &output), 3)
+        << c.path;
+    EXPECT_EQ(output, "LoadLibrary(\"" + c.path + "\") failed: " + c.reason + "\n");
+  }
 }
 
 }  // namespace

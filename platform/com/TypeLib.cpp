@@ -255,7 +255,7 @@ bool FindRegisteredPath(const std::string& version_key, LCID lcid, std::string* 
 // LoadTypeLib for a path already in the ANSI code page.
 HRESULT LoadTypeLibFile(const std::string& path, ITypeLib** pptlib) {
   *pptlib = nullptr;
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = platform::LoadLibraryFile(path);
   if (library == nullptr) return TYPE_E_CANTLOADLIBRARY;
   auto resource = reinterpret_cast<TypeLibResourceFunction>(
       dlsym(library, kTypeLibResourceSymbol));

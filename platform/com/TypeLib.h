@@ -2,7 +2,9 @@
 // compiled-in table (TypeLibDesc) and exports it under the symbol
 // kTypeLibResourceSymbol, where a Windows library would carry its TYPELIB
 // resource. From it:
-//   LoadTypeLib(path)       dlopen()s the library and reads the table;
+//   LoadTypeLib(path)       dlopen()s the library and reads the table
+//                           (TYPE_E_CANTLOADLIBRARY for a path that names
+//                           anything but a regular file, as LoadRegTypeLib);
 //   RegisterTypeLib         records it under HKEY_CLASSES_ROOT:
 //                             TypeLib\{libid}\<major.minor> = help string
 //                               FLAGS = the library flags in decimal,

@@ -23,6 +23,8 @@ constexpr mode_t kMachineFileMode = 0644;
 // A temporary file is "<hive>.reg" + this + six characters from mkstemp.
 constexpr std::string_view kTempInfix = ".tmp-";
 constexpr size_t kTempRandomLength = 6;
+// Links followed before a chain counts as a loop (the kernel's limit).
+constexpr int kMaxLinkHops = 40;
 
 std::string Getenv(const char* name) {
   const char* value = std::getenv(name);
@@ -43,6 +45,27 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that a write to `path` replaces: path itself, or where the chain
+// of symbolic links that starts there ends (a file that may not exist
+// yet), so that the links stay links. False for a chain that loops or
+// cannot be read.
+bool FinalTarget(const std::string& path, std::string* target) {
+  std::string current = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = current;
+      return true;
+    }
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(current, ec);
+    if (ec) return false;
+    // A relative link is relative to the folder that holds it.
+    current = next.is_absolute() ? next.string() : FolderOf(current) + "/" + next.string();
+  }
+  return false;
 }
 
 // Reads the whole file behind fd.
@@ -172,7 +195,9 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
   if (fd < 0 || fstat(fd, &st) != 0) error = errno;
   if (error != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) close(fd);
-    const bool missing = fd < 0 && (error == ENOENT || stat(path.c_str(), &st) != 0);
+    // Only a file that is not there is missing: a link into a folder we may
+    // not enter, or a loop of links, is a hive whose content is unknown.
+    const bool missing = fd < 0 && error == ENOENT;
     return Unreadable(entry, hive, path, missing,
                       error != 0 ? std::strerror(error) : "not a regular file");
   }
@@ -245,9 +270,12 @@ void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
 bool HiveStore::WritableLocked(Hive hive) const {
   if (read_only_[static_cast<int>(hive)]) return false;
   const std::string path = FilePath(hive);
-  std::string folder = FolderOf(path);
-  if (access(path.c_str(), F_OK) == 0) {
-    return access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
+  // Written where its links end (Modify refuses a loop as unreadable).
+  std::string target = path;
+  FinalTarget(path, &target);
+  std::string folder = FolderOf(target);
+  if (access(target.c_str(), F_OK) == 0) {
+    return access(target.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
   }
   // The file (and maybe its folder) will be created: the nearest existing
   // folder decides.
@@ -286,12 +314,19 @@ bool HiveStore::Replace(const std::string& path, const std::string& text, mode_t
 
 LONG HiveStore::Modify(Hive hive, const Change& change) {
   std::lock_guard<std::mutex> lock(mutex_);
+  // A hive whose content is unknown is refused as such before anything
+  // else: no write may take its place.
+  if (Refresh(hive).unreadable) return ERROR_CANTREAD;
   if (!WritableLocked(hive)) return ERROR_ACCESS_DENIED;
   const std::string path = FilePath(hive);
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(path), ec);
   if (ec) return ERROR_CANTWRITE;
-  FileLock file_lock(path + ".lock");
+  // A hive behind symbolic links is written where they end, under the lock
+  // of that file, whichever link a writer came through.
+  std::string target;
+  if (!FinalTarget(path, &target)) return ERROR_CANTREAD;
+  FileLock file_lock(target + ".lock");
   if (!file_lock.held()) return ERROR_CANTWRITE;
 
   const Cached& current = Refresh(hive, /*verify=*/true);
@@ -305,7 +340,7 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   const bool user_hive = hive == Hive::kCurrentUser;
   const mode_t mode =
       current.exists ? current.mode : (user_hive ? kUserFileMode : kMachineFileMode);
-  if (!Replace(path, copy.Serialize(), mode, current.exists && current.damaged)) {
+  if (!Replace(target, copy.Serialize(), mode, current.exists && current.damaged)) {
     return ERROR_CANTWRITE;
   }
   Refresh(hive);

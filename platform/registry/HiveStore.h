@@ -9,6 +9,9 @@
 // ("<hive>.reg.tmp-XXXXXX", flocked by its writer until renamed) over it;
 // a write first removes the temporary files whose writer died (their lock
 // is free), so a killed writer leaves no litter beyond the next write.
+// A hive file that is a symbolic link is written through it: the lock, the
+// temporary file and the backup sit beside the file where the chain of
+// links ends, which is replaced, so the links stay links.
 #ifndef POSBRIDGE_PLATFORM_REGISTRY_HIVESTORE_H_
 #define POSBRIDGE_PLATFORM_REGISTRY_HIVESTORE_H_
 
@@ -42,21 +45,24 @@ class HiveStore {
   static std::string FilePath(Hive hive);
 
   // The current content; an empty hive when the file does not exist or
-  // cannot be read (no read permission, a read error, or anything but a
-  // regular file, such as a FIFO or a folder: the open never waits).
+  // cannot be read (no read permission, a read error, a link into a folder
+  // that may not be entered, a loop of links, or anything but a regular
+  // file, such as a FIFO or a folder: the open never waits). Only a file
+  // that is not there (ENOENT) counts as missing.
   std::shared_ptr<const RegistryHive> Read(Hive hive);
 
-  // False when the hive is marked read-only or the file or its folder may
-  // not be written by this user.
+  // False when the hive is marked read-only or the file or its folder (of
+  // the file where the hive's links end) may not be written by this user.
   bool Writable(Hive hive);
   void SetReadOnly(Hive hive, bool readOnly);
 
   // Runs change on a copy of the freshest content under the hive's lock and
   // saves the copy when change returns ERROR_SUCCESS and sets `changed`.
-  // Returns change's result, ERROR_ACCESS_DENIED for a hive that may not be
-  // written, ERROR_CANTREAD for a hive file that exists but cannot be read
-  // (it is left as it is: what it holds is unknown), or ERROR_CANTWRITE
-  // when the file could not be replaced.
+  // Returns change's result, ERROR_CANTREAD for a hive file that cannot be
+  // read for any reason but its absence (it is left as it is, links
+  // included: what it holds is unknown), ERROR_ACCESS_DENIED for a hive
+  // that may not be written, or ERROR_CANTWRITE when the file could not be
+  // replaced.
   using Change = std::function<LONG(RegistryHive& hive, bool& changed)>;
   LONG Modify(Hive hive, const Change& change);
 
@@ -89,7 +95,8 @@ class HiveStore {
   bool WritableLocked(Hive hive) const;
   // Removes dead writers' temporary files, writes text to a temporary file
   // beside path and renames it over path, keeping the old file as
-  // path + ".bak" when backup is set. Called under the hive's lock.
+  // path + ".bak" when backup is set. path is the hive's file where its
+  // links end; called under that file's lock.
   static bool Replace(const std::string& path, const std::string& text, mode_t mode,
                       bool backup);
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -274,10 +275,15 @@ TEST_F(RegistryTest, EnumValuesGivesNamesTypesAndData) {
   EXPECT_NE(FileText(dir_ / "HKEY_CLASSES_ROOT.reg").find("@=\"{id}\""), std::string::npos);
 }
 
+// Two processes write at once, in the same folder or one through a link
+// to the other's hive (both lock the file the write replaces).
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+  const fs::path links = dir_ / "links";
+  ASSERT_TRUE(fs::create_directory(links));
+  ASSERT_EQ(symlink("../HKEY_CURRENT_USER.reg", (links / "HKEY_CURRENT_USER.reg").c_str()), 0);
   RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Shared"));
   constexpr int kWrites = 40;
-  auto write_values = [](const char* prefix) {
+  auto write_values = [](const std::string& prefix) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
       return false;
@@ -292,29 +298,41 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     RegCloseKey(key);
     return ok;
   };
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(write_values("child") ? 0 : 1);
-  EXPECT_TRUE(write_values("parent"));
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
-  for (int i = 0; i < kWrites; ++i) {
-    for (const char* prefix : {"child", "parent"}) {
-      const std::string name = prefix + std::to_string(i);
-      EXPECT_EQ(Query(key, name.c_str()), name);
+  struct Case {
+    const char* what;
+    fs::path child_folder;  // the registry folder of the child process
+  };
+  const Case cases[] = {{"same folder", dir_}, {"child through a link", links}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("POSBRIDGE_REGISTRY_DIR", c.child_folder.c_str(), 1);
+      _exit(write_values(std::string("child ") + c.what) ? 0 : 1);
     }
+    EXPECT_TRUE(write_values(std::string("parent ") + c.what));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (int i = 0; i < kWrites; ++i) {
+      for (const char* prefix : {"child ", "parent "}) {
+        const std::string name = prefix + std::string(c.what) + std::to_string(i);
+        EXPECT_EQ(Query(key, name.c_str()), name);
+      }
+    }
+    RegCloseKey(key);
   }
-  RegCloseKey(key);
-  // No temporary file is left behind.
+  // No temporary file is left behind, and the link stays.
   for (const auto& entry : fs::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().string().find(".reg."), entry.path().string().find(".reg.lock"))
         << entry.path();
   }
+  EXPECT_EQ(fs::symlink_status(links / "HKEY_CURRENT_USER.reg").type(), fs::file_type::symlink);
 }
 
 TEST_F(RegistryTest, ChangeStartsFromTheFileEvenWhenItLooksUnchanged) {
@@ -501,6 +519,162 @@ TEST_F(RegistryTest, HiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_EQ(Query(key, "v"), std::string("linked\0", 7));
   RegCloseKey(key);
+}
+
+// A hive behind a link that cannot be followed (into a folder the user may
+// not enter, a loop, through a plain file) is not a missing hive: it reads
+// as empty, every change fails with ERROR_CANTREAD, and the link and what
+// it points at stay as they were. Such a hive used to be taken as missing,
+// and the first write replaced the link with a file holding only the new
+// key.
+TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
+  const std::string original = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"kept\"=\"1\"\n\n";
+  struct Case {
+    const char* what;
+    const char* link;     // the hive's link, relative to its folder
+    const char* message;  // why it cannot be read
+  };
+  const Case cases[] = {
+      {"a link into a folder that may not be entered", "closed/hive.reg",
+       "cannot be read: Permission denied"},
+      {"a loop of links", "loop.reg", "cannot be read: Too many levels of symbolic links"},
+      {"a link through a plain file", "plain/hive.reg", "cannot be read: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / c.what;
+    const fs::path hive = folder / "HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(fs::create_directories(folder / "closed"));
+    std::ofstream(folder / "closed" / "hive.reg", std::ios::binary) << original;
+    std::ofstream(folder / "plain", std::ios::binary) << original;
+    ASSERT_EQ(symlink("HKEY_CURRENT_USER.reg", (folder / "loop.reg").c_str()), 0);
+    ASSERT_EQ(symlink(c.link, hive.c_str()), 0);
+    ASSERT_EQ(chmod((folder / "closed").c_str(), 0), 0);
+    setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+    {
+      PermissionsHold hold;  // so that the closed folder is closed to root too
+      ASSERT_TRUE(hold.ok());
+      testing::internal::CaptureStderr();
+      HKEY key = nullptr;
+      EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+      EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+                ERROR_CANTREAD);
+      EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_CANTREAD);
+      const std::string messages = testing::internal::GetCapturedStderr();
+      EXPECT_NE(messages.find(std::string("HKEY_CURRENT_USER.reg: ") + c.message),
+                std::string::npos)
+          << messages;
+    }
+    ASSERT_EQ(chmod((folder / "closed").c_str(), 0700), 0);
+    ASSERT_EQ(fs::symlink_status(hive).type(), fs::file_type::symlink);
+    EXPECT_EQ(fs::read_symlink(hive), c.link);
+    EXPECT_EQ(FileText(folder / "closed" / "hive.reg"), original);
+    EXPECT_EQ(FileText(folder / "plain"), original);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      names.push_back(entry.path().lexically_relative(folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "closed",
+                                               "closed/hive.reg", "loop.reg", "plain"}));
+  }
+  setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
+}
+
+// A write to a hive behind links goes where the links end: the file there
+// gets the new content (its mode kept), its temporary file, lock and backup
+// sit beside it, and the links stay links. Writes used to replace the
+// first link with a file and leave the target stale. The links' folder is
+// never written: a write goes through even where it may not be written.
+TEST_F(RegistryTest, WriteThroughLinksUpdatesTheFileWhereTheyEnd) {
+  const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"old\"=\"1\"\n\n";
+  const std::string damaged = good + "[HKEY_CURRENT_USER\\K]\n\"bad\"=\"unclosed\n";
+  struct Case {
+    const char* what;
+    const char* content;  // of the target before; null: no target yet
+    bool absolute;        // the hive's link names the target by its full path
+    bool chained;         // through a second link in another folder
+    bool links_read_only;  // the links' folder may not be written
+  };
+  const Case cases[] = {
+      {"a relative link", good.c_str(), false, false, false},
+      {"an absolute link", good.c_str(), true, false, false},
+      {"a chain of two links", good.c_str(), false, true, false},
+      {"a link in a folder that may not be written", good.c_str(), false, false, true},
+      {"a link to a file not made yet", nullptr, false, false, false},
+      {"a link to a damaged file", damaged.c_str(), false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path links = dir_ / c.what / "links";
+    const fs::path store = dir_ / c.what / "store";
+    const fs::path middle = dir_ / c.what / "middle";
+    ASSERT_TRUE(fs::create_directories(links));
+    ASSERT_TRUE(fs::create_directories(store));
+    ASSERT_TRUE(fs::create_directories(middle));
+    const fs::path target = store / "hive.reg";
+    if (c.content != nullptr) {
+      std::ofstream(target, std::ios::binary) << c.content;
+      ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    }
+    const fs::path named = c.absolute ? target : fs::path("../store/hive.reg");
+    fs::path first = named;
+    if (c.chained) {
+      ASSERT_EQ(symlink("../store/hive.reg", (middle / "hive.reg").c_str()), 0);
+      first = middle / "hive.reg";
+    }
+    const fs::path hive = links / "HKEY_CURRENT_USER.reg";
+    ASSERT_EQ(symlink(first.c_str(), hive.c_str()), 0);
+    if (c.links_read_only) {
+      ASSERT_EQ(chmod(links.c_str(), 0555), 0);
+    }
+    setenv("POSBRIDGE_REGISTRY_DIR", links.c_str(), 1);
+    {
+      PermissionsHold hold;  // so that a read-only folder is read-only to root too
+      ASSERT_TRUE(hold.ok());
+      testing::internal::CaptureStderr();
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
+                ERROR_SUCCESS);
+      EXPECT_EQ(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
+                ERROR_SUCCESS);
+      if (c.content != nullptr) {
+        EXPECT_EQ(Query(key, "old"), std::string("1\0", 2));
+      }
+      RegCloseKey(key);
+      testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(chmod(links.c_str(), 0700), 0);
+    ASSERT_EQ(fs::symlink_status(hive).type(), fs::file_type::symlink);
+    EXPECT_EQ(fs::read_symlink(hive), first);
+    if (c.chained) {
+      EXPECT_EQ(fs::symlink_status(middle / "hive.reg").type(), fs::file_type::symlink);
+    }
+    ASSERT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
+    platform::RegistryHive fresh("HKEY_CURRENT_USER");
+    fresh.Parse(FileText(target), nullptr);
+    ASSERT_NE(fresh.Find("K"), nullptr);
+    EXPECT_EQ(fresh.Find("K")->values.count("new"), 1u);
+    EXPECT_EQ(fresh.Find("K")->values.count("old"), c.content != nullptr ? 1u : 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.content != nullptr ? 0640u : 0600u);
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(store)) {
+      beside.push_back(entry.path().filename().string());
+    }
+    std::sort(beside.begin(), beside.end());
+    std::vector<std::string> expected = {"hive.reg", "hive.reg.lock"};
+    if (c.content == damaged.c_str()) {
+      expected.insert(expected.begin() + 1, "hive.reg.bak");
+      EXPECT_EQ(FileText(store / "hive.reg.bak"), damaged);
+    }
+    EXPECT_EQ(beside, expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(links), fs::directory_iterator()), 1);
+  }
+  setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
 }
 
 // Writers killed in the middle of a write leave their temporary file; the

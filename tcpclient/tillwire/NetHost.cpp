@@ -4,8 +4,10 @@
 // through IDispatch, then, until its standard input ends, sends "D;"
 // through IDispatch::Invoke and "V;" through the INet table every 50 ms.
 // At the end it closes twice (both ways), releases everything and prints
-// "ok", or the first call that failed with its HRESULT (exit status 1).
-// Anything but one port (1 to 65535) prints the usage line (exit status 2).
+// "ok"; or it says on standard error which call failed, with the HRESULT
+// and its name (exit status 1), and, when Net is not registered, the
+// command that registers it in the registry folder in use. Anything but
+// one port (1 to 65535) prints the usage line (exit status 2).
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,14 +19,32 @@
 
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
+#include "tcpclient/HostMessages.h"
 #include "tcpclient/tillwire/INet.h"
 
 namespace {
 
-bool Check(const char* what, HRESULT hr) {
+constexpr char16_t kProgId[] = u"Tillwire.Net";
+
+bool Check(const std::string& what, HRESULT hr) {
   if (SUCCEEDED(hr)) return true;
-  std::printf("%s failed: 0x%08x\n", what, static_cast<unsigned>(hr));
+  std::fprintf(stderr, "%s failed: %s\n", what.c_str(), HResultText(hr).c_str());
+  if (hr == REGDB_E_CLASSNOTREG) {
+    std::fprintf(stderr, "%s\n",
+                 NotRegisteredText(platform::OleStrToAnsi(kProgId), "tillwire_host",
+                                   RegisterCommand(TILLWIRE_REGSVR32, TILLWIRE_MODULE))
+                     .c_str());
+  }
   return false;
+}
+
+// Creates Net by its ProgID, asking for IDispatch.
+HRESULT CreateNet(IDispatch** dispatch) {
+  CLSID clsid;
+  const HRESULT hr = CLSIDFromProgID(kProgId, &clsid);
+  if (FAILED(hr)) return hr;
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                          reinterpret_cast<void**>(dispatch));
 }
 
 // Calls a method by name through IDispatch; args are given first to last.
@@ -68,13 +88,9 @@ int main(int argc, char** argv) {
   }
   CoInitialize(nullptr);
 
-  CLSID clsid;
   IDispatch* dispatch = nullptr;
   INet* net = nullptr;
-  bool ok = Check("CLSIDFromProgID", CLSIDFromProgID(u"Tillwire.Net", &clsid)) &&
-            Check("CoCreateInstance",
-                  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                   reinterpret_cast<void**>(&dispatch))) &&
+  bool ok = Check("Create " + platform::OleStrToAnsi(kProgId), CreateNet(&dispatch)) &&
             Check("QueryInterface(INet)",
                   dispatch->QueryInterface(IID_INet, reinterpret_cast<void**>(&net)));
   if (ok) {

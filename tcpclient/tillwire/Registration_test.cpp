@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -186,6 +188,41 @@ TEST_F(RegistrationTest, HostProgramCreatesNetByItsProgId) {
       ASSERT_NE(pair, received.substr(i - 2, 2)) << i << ": " << received;
     }
   }
+}
+
+// Without registration the host says so on standard error, naming the
+// code, with the command that registers Net where this registry lives (it
+// printed "CLSIDFromProgID failed: 0x80040154" on standard output). The
+// command, run as shown, does the job, also for a folder whose name holds
+// a space, quotes and a '$'.
+TEST_F(RegistrationTest, HostProgramSaysHowToRegisterNet) {
+  const std::string folder = registry_dir_ + "/a b'c\"$d";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+  const std::string out_file = registry_dir_ + "/host.out";
+  std::string errors;
+  // Standard output to the file, standard error to `errors`.
+  EXPECT_EQ(RunCommand("{ " + std::string(TILLWIRE_HOST) + " 9100 < /dev/null > " + out_file +
+                           "; }",
+                       &errors),
+            1);
+  std::ifstream out(out_file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "");
+  const std::string said =
+      "Create Tillwire.Net failed: 0x80040154 (REGDB_E_CLASSNOTREG)\n"
+      "Tillwire.Net is not registered. Register it, then start tillwire_host again:\n";
+  ASSERT_EQ(errors.substr(0, said.size()), said) << errors;
+  ASSERT_EQ(errors.back(), '\n');
+  const std::string command = errors.substr(said.size(), errors.size() - said.size() - 1);
+  EXPECT_NE(command.find(REGSVR32), std::string::npos) << command;
+
+  unsetenv("POSBRIDGE_REGISTRY_DIR");  // the command names the folder itself
+  std::string output;
+  EXPECT_EQ(RunCommand(command, &output), 0) << command << "\n" << output;
+  setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+  EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
+  EXPECT_EQ(RunCommand(std::string(TILLWIRE_HOST) + " 9100 < /dev/null", &output), 0);
+  EXPECT_EQ(output, "ok\n");
 }
 
 // One port, 1 to 65535, and nothing else: anything else gets the usage

@@ -3,14 +3,16 @@
 // Registers (or with /u unregisters) a COM in-process server by loading it
 // and calling its DllRegisterServer (DllUnregisterServer) export, then
 // prints the result; /s prints nothing. Exit status: 0 success, 1 bad
-// arguments, 3 the library cannot be loaded, 4 it lacks the entry point,
-// 5 the entry point failed.
+// arguments, 3 the library cannot be loaded (also a path that names a FIFO,
+// a device or a folder, refused before any open: it could wait for ever),
+// 4 it lacks the entry point, 5 the entry point failed.
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/RegularFile.h"
 #include "platform/com/Com.h"
 
 namespace {
@@ -48,9 +50,16 @@ int main(int argc, char** argv) {
   const std::string path = library.find('/') == std::string::npos ? "./" + library : library;
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
 
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string reason;
+  void* handle = nullptr;
+  if (platform::RegularFile::CheckTarget(path, &reason)) {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) reason = dlerror();
+  }
   if (handle == nullptr) {
-    if (!silent) std::fprintf(stderr, "LoadLibrary(\"%s\") failed: %s\n", library.c_str(), dlerror());
+    if (!silent) {
+      std::fprintf(stderr, "LoadLibrary(\"%s\") failed: %s\n", library.c_str(), reason.c_str());
+    }
     return kFailLoad;
   }
   auto function = reinterpret_cast<DllExportFunction>(dlsym(handle, entry));

@@ -11,9 +11,10 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "platform/RegularFile.h"
 #include "platform/text/AnsiText.h"
 #include "platform/control/qt/CPainterDC.h"
-#include "tcpclient/tillplug/host/HostMessages.h"
+#include "tcpclient/HostMessages.h"
 
 namespace {
 
@@ -113,10 +114,9 @@ CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& regist
   const HRESULT hr = site_.Create(progId);
   Report(QStringLiteral("Create %1").arg(QString::fromLatin1(progId)), hr);
   if (hr == REGDB_E_CLASSNOTREG) {
-    status_->setText(status_->text() +
-                     QStringLiteral("\nThe control is not registered. Register it, then start "
-                                    "tillplug_host again:\n") +
-                     QString::fromStdString(registerCommand));
+    status_->setText(status_->text() + QStringLiteral("\n") +
+                     QString::fromStdString(
+                         NotRegisteredText("The control", "tillplug_host", registerCommand)));
   }
   for (QWidget* needs_control : {static_cast<QWidget*>(open), static_cast<QWidget*>(close),
                                  static_cast<QWidget*>(send), static_cast<QWidget*>(save),
@@ -149,25 +149,44 @@ void CTillplugHostWnd::OnAbout() { Report(QStringLiteral("About"), site_.AboutBo
 
 void CTillplugHostWnd::OnSave() {
   std::string bytes;
-  HRESULT hr = site_.Save(&bytes);
-  QFile file(file_->text());
-  if (SUCCEEDED(hr) &&
-      (!file.open(QIODevice::WriteOnly) ||
-       file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-           static_cast<qint64>(bytes.size()))) {
-    hr = STG_E_WRITEFAULT;
+  const HRESULT hr = site_.Save(&bytes);
+  if (FAILED(hr)) {
+    Report(QStringLiteral("Save"), hr);
+    return;
   }
-  Report(QStringLiteral("Save"), hr);
+  // Opening a FIFO or a device for writing could hold the window for ever.
+  const QString path = file_->text();
+  std::string reason;
+  if (!platform::RegularFile::CheckTarget(QFile::encodeName(path).toStdString(), &reason)) {
+    ReportFile(QStringLiteral("Save"), path, QString::fromLocal8Bit(reason));
+    return;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size())) {
+    ReportFile(QStringLiteral("Save"), path, file.errorString());
+    return;
+  }
+  Report(QStringLiteral("Save"), S_OK);
 }
 
 void CTillplugHostWnd::OnLoad() {
-  QFile file(file_->text());
-  if (!file.open(QIODevice::ReadOnly)) {
-    Report(QStringLiteral("Load"), STG_E_READFAULT);
+  // Never waits: a FIFO, a device or a folder is refused before any read.
+  const QString path = file_->text();
+  platform::RegularFile file = platform::RegularFile::Open(QFile::encodeName(path).toStdString());
+  std::string bytes;
+  if (!file.ok() || !file.ReadAll(&bytes)) {
+    ReportFile(QStringLiteral("Load"), path, QString::fromLocal8Bit(file.error()));
     return;
   }
-  const QByteArray bytes = file.readAll();
-  Report(QStringLiteral("Load"), site_.Load(bytes.toStdString()));
+  Report(QStringLiteral("Load"), site_.Load(bytes));
+}
+
+void CTillplugHostWnd::ReportFile(const QString& what, const QString& path,
+                                  const QString& reason) {
+  status_->setText(what + QStringLiteral(" failed: ") + path + QStringLiteral(": ") + reason);
+  form_->update();
 }
 
 void CTillplugHostWnd::Report(const QString& what, HRESULT hr) {

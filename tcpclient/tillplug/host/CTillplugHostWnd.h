@@ -2,9 +2,11 @@
 // a form on which the control is drawn as at design time, the peer (host
 // and port) with Open and Close, a text with Send, a file with Save and
 // Load, About, and a status line with the result of the last call (error
-// codes with their names; for a control that is not registered, the
-// command that registers it). The work is done by ControlSite; the window
-// lays out and wires.
+// codes with their names; the file and the cause when it cannot be read or
+// written; for a control that is not registered, the command that
+// registers it). Save and Load never wait on the file: anything but a
+// regular file (a FIFO, a device, a folder) is refused with the reason.
+// The work is done by ControlSite; the window lays out and wires.
 #ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
 #define POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
 
@@ -37,6 +39,8 @@ class CTillplugHostWnd : public QWidget {
   void OnLoad();
   // Shows what a call gave and repaints the form.
   void Report(const QString& what, HRESULT hr);
+  // Shows why the file at path could not be read or written.
+  void ReportFile(const QString& what, const QString& path, const QString& reason);
 
   ControlSite site_;
   QWidget* form_;

@@ -1,6 +1,12 @@
 #include "tcpclient/tillplug/host/CTillplugHostWnd.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -10,15 +16,23 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/OffscreenApplication.h"
 #include "platform/registry/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/tillplug/Tillplug.h"
-#include "tcpclient/tillplug/host/HostMessages.h"
+#include "tcpclient/HostMessages.h"
+
+extern char** environ;
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.
@@ -164,6 +178,67 @@ TEST_F(TillplugHostTest, SavesAndLoadsTheControlThroughAFile) {
   }
 }
 
+// Load and Save name the file and the cause when it cannot be used (Load
+// said only "failed: 0x8003001e (STG_E_READFAULT)"), and never wait on it:
+// a FIFO held the window until a writer, or a reader, came.
+TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
+  const std::string dir = registry_.path().string();
+  const std::string fifo = dir + "/fifo.ctl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case loads[] = {
+      {dir + "/missing.ctl", "No such file or directory"},
+      {fifo, "a FIFO, not a regular file"},
+      {"/dev/null", "a character device, not a regular file"},
+      {dir, "a folder, not a regular file"},
+  };
+  {
+    // A writer for anyone who opens the FIFO to read, which it records:
+    // there is one only while the window waits on the FIFO.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> waited{false};
+    std::thread writer([&] {
+      while (!stop) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+          waited = true;
+          close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    for (const Case& c : loads) {
+      SetText("file", QString::fromStdString(c.path));
+      Click("load");
+      EXPECT_EQ(Status(), "Load failed: " + c.path + ": " + c.reason);
+    }
+    window_->grab().save(QString::fromLatin1(TILLPLUG_ARTIFACT_DIR "/tillplug_host_load_failed.png"));
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(waited);
+  }
+  // A reader of the FIFO, so that a Save that opened it would not wait but
+  // leave its bytes there.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const Case saves[] = {
+      {fifo, "a FIFO, not a regular file"},
+      {dir, "a folder, not a regular file"},
+      {dir + "/missing/form.ctl", "No such file or directory"},
+  };
+  for (const Case& c : saves) {
+    SetText("file", QString::fromStdString(c.path));
+    Click("save");
+    EXPECT_EQ(Status(), "Save failed: " + c.path + ": " + c.reason);
+  }
+  char byte = 0;
+  EXPECT_LE(read(reader, &byte, 1), 0);
+  close(reader);
+}
+
 // The About box is modal: the test plays the user who reads it and presses
 // OK. Meanwhile the open connection goes on on its own threads.
 TEST_F(TillplugHostTest, AboutBoxStaysUntilTheUserPressesOk) {
@@ -201,13 +276,21 @@ TEST_F(TillplugHostTest, AboutBoxStaysUntilTheUserPressesOk) {
 
 // Without registration nothing works: the window says so and shows the
 // command that registers the control where this registry lives, which
-// does the job.
+// does the job as shown, also where the registry folder's name and the
+// module's path hold a space, quotes and a '$'.
 TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
   OffscreenApplication("tillplug_host_test");
   TempRegistryDir registry;
-  const std::string command = RegisterCommand(REGSVR32, TILLPLUG_LIBRARY);
-  EXPECT_EQ(command, "POSBRIDGE_REGISTRY_DIR=" + registry.path().string() + " " + REGSVR32 +
-                         " " + TILLPLUG_LIBRARY);
+  // Plain words stay as they are.
+  EXPECT_EQ(RegisterCommand(REGSVR32, TILLPLUG_LIBRARY),
+            "POSBRIDGE_REGISTRY_DIR=" + registry.path().string() + " " + REGSVR32 + " " +
+                TILLPLUG_LIBRARY);
+  const std::filesystem::path folder = registry.path() / "a b'c\"$d";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::filesystem::path module = folder / "lib b'c\"$d.so";
+  std::filesystem::create_symlink(TILLPLUG_LIBRARY, module);
+  setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+  const std::string command = RegisterCommand(REGSVR32, module.string());
   {
     CTillplugHostWnd window(kTillplugProgId, command);
     window.resize(480, 320);
@@ -224,12 +307,62 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
   }
   unsetenv("POSBRIDGE_REGISTRY_DIR");  // the command names the folder itself
   std::string output;
-  ASSERT_EQ(comtest::RunCommand(command, &output), 0) << output;
-  setenv("POSBRIDGE_REGISTRY_DIR", registry.path().c_str(), 1);
+  ASSERT_EQ(comtest::RunCommand(command, &output), 0) << command << "\n" << output;
+  setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   CTillplugHostWnd window(kTillplugProgId, command);
   const auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text().toStdString(), "Create TILLPLUG.TillplugCtrl.1 ok");
+}
+
+// Started with Qt's own options and no display, the host takes them and
+// starts: it creates its control (the module shows in its memory map) and
+// runs until it is ended.
+TEST(TillplugHostStartTest, StartsWithQtsOptions) {
+  TempRegistryDir registry;
+  std::string output;
+  ASSERT_EQ(comtest::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0)
+      << output;
+  // The environment without a display or a platform: only the option names one.
+  std::vector<char*> env;
+  for (char** each = environ; *each != nullptr; ++each) {
+    const std::string entry = *each;
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+        entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+      continue;
+    }
+    env.push_back(*each);
+  }
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const char* args[] = {TILLPLUG_HOST, "-platform", "offscreen", nullptr};
+  pid_t host = 0;
+  ASSERT_EQ(posix_spawn(&host, TILLPLUG_HOST, &actions, nullptr, const_cast<char**>(args),
+                        env.data()),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  const std::string maps = "/proc/" + std::to_string(host) + "/maps";
+  bool created = false;
+  int status = 0;
+  bool exited = false;
+  // Bounded, so that a host that neither starts nor ends cannot hold the test.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!created && !exited && std::chrono::steady_clock::now() < deadline) {
+    exited = waitpid(host, &status, WNOHANG) == host;
+    std::ifstream in(maps);
+    const std::string mapped((std::istreambuf_iterator<char>(in)), {});
+    created = mapped.find("libtillplug.so") != std::string::npos;
+    if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(created);
+  EXPECT_FALSE(exited) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  if (!exited) {
+    kill(host, SIGTERM);
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  }
 }
 
 // The host takes Qt's arguments and no others: anything else gets the

@@ -9,7 +9,7 @@
 #include "platform/com/Com.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/host/CTillplugHostWnd.h"
-#include "tcpclient/tillplug/host/HostMessages.h"
+#include "tcpclient/HostMessages.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own arguments out of argv

@@ -1,4 +1,4 @@
-#include "tcpclient/tillplug/host/HostMessages.h"
+#include "tcpclient/HostMessages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -110,4 +110,10 @@ std::string RegisterCommand(const std::string& regsvr32, const std::string& modu
           .string();
   return std::string(platform::HiveStore::kFolderVariable) + "=" + ShellWord(folder) + " " +
          ShellWord(regsvr32) + " " + ShellWord(module);
+}
+
+std::string NotRegisteredText(const std::string& what, const std::string& program,
+                              const std::string& command) {
+  return what + " is not registered. Register it, then start " + program + " again:\n" +
+         command;
 }
