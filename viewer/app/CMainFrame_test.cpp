@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include "engine/CollectingFilter.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/OffscreenApplication.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/TempRegistryDir.h"
@@ -599,10 +600,20 @@ TEST_F(TallyviewTest, FilesThatCannotBeReadOrWrittenAreReported) {
   EXPECT_EQ(source_->Bytes(), "kept");
   Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "no-such-dir" / "x.xml");
   EXPECT_EQ(messages_.size(), 2);
+  // A write the disk cuts short (here the file size limit, as a full disk
+  // would) is reported, and the file keeps what it held.
+  WriteFile(files_ / "full.xml", "before");
+  {
+    FileSizeLimit limit(2);
+    Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "full.xml");
+  }
+  ASSERT_EQ(messages_.size(), 3);
+  EXPECT_EQ(messages_[2].toStdString(), "Cannot save " + (files_ / "full.xml").string() + ".\nFile too large");
+  EXPECT_EQ(ReadFile(files_ / "full.xml"), "before");
   // A cancelled dialog does nothing at all.
   Menu(ID_FILE_OPEN_XML_SOURCE);
   EXPECT_EQ(source_->Bytes(), "kept");
-  EXPECT_EQ(messages_.size(), 2);
+  EXPECT_EQ(messages_.size(), 3);
 }
 
 // A FIFO or a device named for a pane is refused at once with the reason:

@@ -169,9 +169,11 @@ bool CTallyviewDoc::OnSaveDocument(const QString& path) {
     Report(QStringLiteral("Cannot save %1.\n%2").arg(path, QString::fromLocal8Bit(refused)));
     return false;
   }
-  // The old file stays as it was until the new one is complete.
+  // The old file stays as it was until the new one is complete. Unbuffered,
+  // so a write the disk cuts short (full, or past the size limit) is seen
+  // here: QSaveFile's commit takes a short flush for success.
   QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly);
+  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   if (ok) {
     try {
       Serialize(file, true);
@@ -196,10 +198,12 @@ void CTallyviewDoc::Serialize(QFileDevice& file, bool storing) {
   }
   CTallyviewView* view = m_views[static_cast<size_t>(m_paneIndex)];
   if (storing) {
-    const std::string_view bytes = view->text().bytes();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-      throw std::runtime_error(file.errorString().toStdString());
+    std::string_view bytes = view->text().bytes();
+    // A short write is followed by one that says why it stopped.
+    while (!bytes.empty()) {
+      const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+      if (written <= 0) throw std::runtime_error(file.errorString().toStdString());
+      bytes.remove_prefix(static_cast<size_t>(written));
     }
     return;
   }

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
+#include <string_view>
 
 #include "platform/RegularFile.h"
 #include "platform/text/AnsiText.h"
@@ -161,11 +163,19 @@ void CTillplugHostWnd::OnSave() {
     ReportFile(QStringLiteral("Save"), path, QString::fromLocal8Bit(reason));
     return;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-          static_cast<qint64>(bytes.size())) {
+  // The old file stays as it was until the new one is complete. Unbuffered,
+  // so a write the disk cuts short (full, or past the size limit) is seen
+  // and reported: QSaveFile's commit takes a short flush for success.
+  QSaveFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  for (std::string_view left = bytes; ok && !left.empty();) {
+    const qint64 written = file.write(left.data(), static_cast<qint64>(left.size()));
+    ok = written > 0;
+    if (ok) left.remove_prefix(static_cast<size_t>(written));
+  }
+  if (!ok || !file.commit()) {
     ReportFile(QStringLiteral("Save"), path, file.errorString());
+    file.cancelWriting();
     return;
   }
   Report(QStringLiteral("Save"), S_OK);

@@ -20,11 +20,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/FileSizeLimit.h"
 #include "platform/OffscreenApplication.h"
 #include "platform/registry/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
@@ -237,6 +239,19 @@ TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
   char byte = 0;
   EXPECT_LE(read(reader, &byte, 1), 0);
   close(reader);
+
+  // A write that fails when the bytes reach the disk (here the file size
+  // limit, as a full disk would) is reported, and the saved form is kept.
+  const std::string kept = dir + "/kept.ctl";
+  std::ofstream(kept, std::ios::binary) << "old";
+  SetText("file", QString::fromStdString(kept));
+  {
+    FileSizeLimit limit(2);
+    Click("save");
+  }
+  EXPECT_EQ(Status(), "Save failed: " + kept + ": File too large");
+  std::ifstream in(kept, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
 // The About box is modal: the test plays the user who reads it and presses
