@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <iterator>
+#include <new>
 
 #include "platform/RegularFile.h"
 #include "viewer/EditText.h"
@@ -405,10 +406,15 @@ void CMainFrame::OnFilePrint() {
 
 void CMainFrame::OnParse() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  // The parse reads the panes' bytes where they are.
-  EditText output(m_pOutputView->Bytes());
-  RunParse(m_pSourceView->text().bytes(), m_pConfigView->text().bytes(), output);
-  m_pOutputView->SetBytes(output.Text());
+  try {
+    // The parse reads the panes' bytes where they are.
+    EditText output(m_pOutputView->Bytes());
+    RunParse(m_pSourceView->text().bytes(), m_pConfigView->text().bytes(), output);
+    m_pOutputView->SetBytes(output.Text());
+  } catch (const std::bad_alloc&) {
+    // The program goes on; the report pane may hold less than the report.
+    m_doc.Report(QString::fromLatin1(kNoMemoryForReport));
+  }
   QApplication::restoreOverrideCursor();
 }
 

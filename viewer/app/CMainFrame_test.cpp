@@ -42,6 +42,7 @@
 #include "platform/OffscreenApplication.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/TempRegistryDir.h"
+#include "viewer/AllocationWatch.h"
 #include "viewer/FixedReportTime.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"
@@ -347,6 +348,23 @@ TEST_F(TallyviewTest, LoadParseToggleBlockInfoAndScreenshot) {
   Key(Qt::Key_F8);
   Key(Qt::Key_F7);
   EXPECT_EQ(output_->Bytes(), kFixedBanner + std::string("\r\n") + titles + "\r\n\r\n" + kDoneLine + "\r\n\r\n");
+}
+
+// Memory that runs out while the report goes into its pane is said, and
+// the program goes on.
+TEST_F(TallyviewTest, AParseThatRunsOutOfMemoryIsReportedAndTheWindowGoesOn) {
+  ASSERT_TRUE(Start());
+  source_->SetBytes(DecodedReceipt());
+  config_->SetBytes("[48]\r\nSale");
+  output_->SetBytes(std::string(2 << 20, 'x'));
+  {
+    AllocationWatch watch(1 << 20);  // refuses a copy of the report pane
+    Key(Qt::Key_F7);
+  }
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_[0], QString::fromLatin1(kNoMemoryForReport));
+  Key(Qt::Key_F7);
+  EXPECT_EQ(output_->Bytes().rfind(kFixedBanner, 0), 0u);
 }
 
 TEST_F(TallyviewTest, EmptyPanesAddTheirMessagesToTheReport) {

@@ -44,5 +44,7 @@ inline constexpr char kParsePrompt[] = "Start";
 inline constexpr char kNoPaneChosen[] =
     "Nothing saved: no pane is chosen yet. File > Save > XML source or View config file "
     "saves a pane and chooses it for Ctrl+S.";
+// Message of a parse run that ran out of memory in the window.
+inline constexpr char kNoMemoryForReport[] = "Not enough memory to show the report.";
 
 #endif  // POSBRIDGE_VIEWER_APP_RESOURCE_H_
