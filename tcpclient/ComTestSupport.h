@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunCommand.h"
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
 
@@ -41,9 +42,6 @@ HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<VARIANT>
 VARIANT Text(const char16_t* text);
 VARIANT Number(LONG value);
 
-// Runs a command line through the shell; its exit status (-1 when it did
-// not exit normally) and what it printed on both outputs.
-int RunCommand(const std::string& command, std::string* output);
 
 // The canonical path of a file.
 std::string RealPath(const std::string& path);

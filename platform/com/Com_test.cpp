@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/RunCommand.h"
 #include "platform/com/RegistryScript.h"
 #include "platform/com/TypeLib.h"
 #include "platform/registry/TempRegistryDir.h"
@@ -54,18 +55,6 @@ TEST(ComTest, UnregisteredClassesAreReported) {
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(HRESULT_FROM_WIN32(5), static_cast<HRESULT>(0x80070005));
-}
-
-// Runs a command line through the shell; its exit status (-1 when it did
-// not exit normally) and what it printed on both outputs.
-int RunCommand(const std::string& command, std::string* output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[512];
-  output->clear();
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A library path from the registry that names a FIFO (or a link to one) is

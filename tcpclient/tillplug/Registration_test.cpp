@@ -16,7 +16,6 @@
 namespace {
 
 using comtest::DumpClassesRoot;
-using comtest::RunCommand;
 using RegistrationTest = TillplugFixture;
 
 const std::set<std::string> kEmptyRoots = {"K CLSID", "K Interface", "K TypeLib"};

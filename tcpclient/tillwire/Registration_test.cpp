@@ -69,7 +69,6 @@ std::set<std::string> RegisteredEntries() {
 }
 
 
-using comtest::RunCommand;
 
 TEST_F(RegistrationTest, RegistersExactlyTheKeysOfItsScriptAndTypeLibrary) {
   ASSERT_EQ(register_server_(), S_OK);

@@ -64,7 +64,7 @@ class TillplugHostTest : public ::testing::Test {
 
   void SetUp() override {
     std::string output;
-    ASSERT_EQ(comtest::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output),
+    ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output),
               0)
         << output;
     window_ = std::make_unique<CTillplugHostWnd>(kTillplugProgId,
@@ -322,7 +322,7 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
   }
   unsetenv("POSBRIDGE_REGISTRY_DIR");  // the command names the folder itself
   std::string output;
-  ASSERT_EQ(comtest::RunCommand(command, &output), 0) << command << "\n" << output;
+  ASSERT_EQ(RunCommand(command, &output), 0) << command << "\n" << output;
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   CTillplugHostWnd window(kTillplugProgId, command);
   const auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
@@ -336,7 +336,7 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
 TEST(TillplugHostStartTest, StartsWithQtsOptions) {
   TempRegistryDir registry;
   std::string output;
-  ASSERT_EQ(comtest::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0)
+  ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0)
       << output;
   // The environment without a display or a platform: only the option names one.
   std::vector<char*> env;
@@ -386,7 +386,7 @@ TEST(TillplugHostStartTest, ArgumentsOtherThanQtsGetTheUsageLine) {
   for (const char* args : {"--help", "9100", "-platform offscreen extra"}) {
     std::string output;
     // Bounded: a host that opens its window instead runs until it is closed.
-    EXPECT_EQ(comtest::RunCommand(std::string("QT_QPA_PLATFORM=offscreen timeout 20 ") +
+    EXPECT_EQ(RunCommand(std::string("QT_QPA_PLATFORM=offscreen timeout 20 ") +
                                       TILLPLUG_HOST + " " + args + " < /dev/null",
                                   &output),
               2)
