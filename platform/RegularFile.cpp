@@ -79,7 +79,8 @@ bool RegularFile::ReadAll(std::string* bytes) {
   bytes->clear();
   if (fd_ < 0) return false;
   struct stat st {};
-  if (fstat(fd_, &st) == 0 && st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
+  // Room for the whole file and the read that finds its end.
+  if (fstat(fd_, &st) == 0 && st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size) + kReadChunk);
   for (;;) {
     const size_t old_size = bytes->size();
     bytes->resize(old_size + kReadChunk);

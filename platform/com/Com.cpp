@@ -155,12 +155,15 @@ std::string ModulePathOf(const void* address) {
   return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
 }
 
-void* LoadLibraryFile(const std::string& path) {
-  std::string reason;
-  if (path.find('/') != std::string::npos && !RegularFile::CheckTarget(path, &reason)) {
+void* LoadLibraryFile(const std::string& path, std::string* reason) {
+  std::string refused;
+  if (path.find('/') != std::string::npos && !RegularFile::CheckTarget(path, &refused)) {
+    if (reason != nullptr) *reason = refused;
     return nullptr;
   }
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr && reason != nullptr) *reason = dlerror();
+  return library;
 }
 
 }  // namespace platform

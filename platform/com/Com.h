@@ -200,9 +200,9 @@ std::string ModulePathOf(const void* address);
 // dlopen()s a component library (RTLD_NOW | RTLD_LOCAL). A path that names
 // anything but a regular file (a FIFO or a device, whose open would wait;
 // a folder) is refused before dlopen; a name without '/' is left to
-// dlopen's search. Null on failure (dlerror() tells why only when dlopen
-// was called).
-void* LoadLibraryFile(const std::string& path);
+// dlopen's search. Null on failure, with the reason in *reason when it is
+// given (the refusal, or dlerror()).
+void* LoadLibraryFile(const std::string& path, std::string* reason = nullptr);
 
 }  // namespace platform
 

@@ -259,7 +259,11 @@ std::shared_ptr<const RegistryHive> HiveStore::Read(Hive hive) {
 
 bool HiveStore::Writable(Hive hive) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return WritableLocked(hive);
+  const std::string path = FilePath(hive);
+  // Written where its links end (Modify refuses a loop as unreadable).
+  std::string target = path;
+  FinalTarget(path, &target);
+  return WritableLocked(hive, target);
 }
 
 void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
@@ -267,12 +271,8 @@ void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
   read_only_[static_cast<int>(hive)] = readOnly;
 }
 
-bool HiveStore::WritableLocked(Hive hive) const {
+bool HiveStore::WritableLocked(Hive hive, const std::string& target) const {
   if (read_only_[static_cast<int>(hive)]) return false;
-  const std::string path = FilePath(hive);
-  // Written where its links end (Modify refuses a loop as unreadable).
-  std::string target = path;
-  FinalTarget(path, &target);
   std::string folder = FolderOf(target);
   if (access(target.c_str(), F_OK) == 0) {
     return access(target.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
@@ -317,15 +317,15 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   // A hive whose content is unknown is refused as such before anything
   // else: no write may take its place.
   if (Refresh(hive).unreadable) return ERROR_CANTREAD;
-  if (!WritableLocked(hive)) return ERROR_ACCESS_DENIED;
+  // A hive behind symbolic links is written where they end, under the lock
+  // of that file, whichever link a writer came through.
   const std::string path = FilePath(hive);
+  std::string target;
+  if (!FinalTarget(path, &target)) return ERROR_CANTREAD;
+  if (!WritableLocked(hive, target)) return ERROR_ACCESS_DENIED;
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(path), ec);
   if (ec) return ERROR_CANTWRITE;
-  // A hive behind symbolic links is written where they end, under the lock
-  // of that file, whichever link a writer came through.
-  std::string target;
-  if (!FinalTarget(path, &target)) return ERROR_CANTREAD;
   FileLock file_lock(target + ".lock");
   if (!file_lock.held()) return ERROR_CANTWRITE;
 

@@ -92,7 +92,9 @@ class HiveStore {
   // be read (saying why once); mutex_ held.
   static const Cached& Unreadable(Cached& entry, Hive hive, const std::string& path,
                                   bool missing, const char* reason);
-  bool WritableLocked(Hive hive) const;
+  // Whether the hive may be written at `target`, the file where its links
+  // end; mutex_ held.
+  bool WritableLocked(Hive hive, const std::string& target) const;
   // Removes dead writers' temporary files, writes text to a temporary file
   // beside path and renames it over path, keeping the old file as
   // path + ".bak" when backup is set. path is the hive's file where its

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/RegularFile.h"
 #include "platform/com/Com.h"
 
 namespace {
@@ -51,11 +50,7 @@ int main(int argc, char** argv) {
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
 
   std::string reason;
-  void* handle = nullptr;
-  if (platform::RegularFile::CheckTarget(path, &reason)) {
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) reason = dlerror();
-  }
+  void* handle = platform::LoadLibraryFile(path, &reason);
   if (handle == nullptr) {
     if (!silent) {
       std::fprintf(stderr, "LoadLibrary(\"%s\") failed: %s\n", library.c_str(), reason.c_str());
