@@ -32,8 +32,8 @@
 #include "engine/CFilter.h"
 #include "engine/FiscalFrame.h"
 #include "engine/StreamCorpus.h"
-#include "platform/OffscreenApplication.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/OffscreenApplication.h"
+#include "testsupport/TempRegistryDir.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ const CaptureFiles& Files() {
   return files;
 }
 
-QApplication& App() { return OffscreenApplication("designer_bench"); }
+QApplication& App() { return testsupport::OffscreenApplication("designer_bench"); }
 
 void BM_EngineByByte(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
@@ -151,7 +151,7 @@ void BM_WindowDecode(benchmark::State& state) {
     return;
   }
   App();
-  TempRegistryDir registry;
+  testsupport::TempRegistryDir registry;
 
   double longest_gap_ms = 0;
   double rss_before = 0;

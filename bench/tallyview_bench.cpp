@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench/ViewerJournal.h"
-#include "platform/OffscreenApplication.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/OffscreenApplication.h"
+#include "testsupport/TempRegistryDir.h"
 #include "viewer/app/CMainFrame.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"
@@ -37,7 +37,7 @@ double PeakMegabytes() {
 }
 
 void BM_LoadParseShow(benchmark::State& state) {
-  const TempRegistryDir registry;
+  const testsupport::TempRegistryDir registry;
   const fs::path source = registry.path() / "source.xml";
   size_t blocks = 0;
   {
@@ -85,7 +85,7 @@ BENCHMARK(BM_LoadParseShow)->UseManualTime()->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
-  OffscreenApplication("tallyview_bench");
+  testsupport::OffscreenApplication("tallyview_bench");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -19,7 +19,7 @@
 
 #include "bench/ProcessMemory.h"
 #include "bench/ViewerJournal.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 #include "viewer/CPOSItouchParser.h"
 #include "viewer/EditText.h"
 #include "viewer/TransactionReport.h"
@@ -35,7 +35,7 @@ const std::string& JournalText() {
 
 void BM_ParseAndRender(benchmark::State& state) {
   // The registry switch is read at every run: from a folder of our own.
-  const TempRegistryDir registry;
+  const testsupport::TempRegistryDir registry;
   const std::string& journal = JournalText();
   TransactionReport report;
   report.SetShowBlockInfo(state.range(0) != 0);
@@ -92,7 +92,7 @@ BENCHMARK(BM_OneHugeBlock)
 // The parse run over a source and configuration whose report would run to
 // about 20 GB. Counter: the report's bytes.
 void BM_BoundedReport(benchmark::State& state) {
-  const TempRegistryDir registry;
+  const testsupport::TempRegistryDir registry;
   const std::string source = viewerbench::WideReportSource();
   const std::string config = viewerbench::WideReportConfig();
   TransactionReport report;
@@ -112,7 +112,7 @@ BENCHMARK(BM_BoundedReport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 // "T<Name>" lines (1). Counters: the report's bytes, whether it ends in
 // the closing banner, the run's peak resident memory.
 void BM_RepeatingHeader(benchmark::State& state) {
-  const TempRegistryDir registry;
+  const testsupport::TempRegistryDir registry;
   const bool names = state.range(0) != 0;
   const std::string config =
       viewerbench::RepeatingHeaderConfig(names ? 2 << 20 : 512 << 10, names ? "T<Name>" : "a");

@@ -10,8 +10,8 @@ function(pos_warnings target)
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
-# One GoogleTest executable per folder, registered with CTest; LABELS tags
-# its tests (scripts/test runs those labelled `threads` under TSan).
+# One GoogleTest executable per folder, registered with CTest, with the
+# test-support headers (testsupport/); LABELS tags its tests (scripts/test runs those labelled `threads` under TSan).
 function(pos_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT POS_TESTS)
@@ -19,7 +19,7 @@ function(pos_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   pos_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     POS_SHARED_DATA="${POS_SHARED_DATA}")
   if(T_LABELS)

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/registry/Registry.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void SetRaw(const char* name, const std::string& value) {
   RegCloseKey(key);
 }
 
-std::string HiveText(const TempRegistryDir& dir) {
+std::string HiveText(const testsupport::TempRegistryDir& dir) {
   std::ifstream in(dir.path() / "HKEY_CURRENT_USER.reg", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -29,7 +29,7 @@ std::string HiveText(const TempRegistryDir& dir) {
 }
 
 TEST(FormStorageTest, FirstStartGivesTheDefaults) {
-  TempRegistryDir dir;
+  testsupport::TempRegistryDir dir;
   const FormStorage s = FormStorage::Load();
   EXPECT_EQ(s.find_text, "");
   EXPECT_EQ(s.replace_text, "");
@@ -43,7 +43,7 @@ TEST(FormStorageTest, FirstStartGivesTheDefaults) {
 }
 
 TEST(FormStorageTest, EverySettingSurvivesARestartUnderTheKey) {
-  TempRegistryDir dir;
+  testsupport::TempRegistryDir dir;
   FormStorage s;
   s.find_text = "\xC8\xF2\xEE\xE3\xEE";  // 1251 bytes stay bytes
   s.replace_text = "(?P<sum>[%number%]+)";
@@ -96,7 +96,7 @@ TEST(FormStorageTest, EachValueUnderItsNameInTheKey) {
       {"Index", "0", "36", [](const FormStorage& s) { return s.model_index == 36; }},
       {"Dir", "", "/var/log/pos", [](const FormStorage& s) { return s.folder == "/var/log/pos"; }},
   };
-  TempRegistryDir dir;
+  testsupport::TempRegistryDir dir;
   ASSERT_TRUE(FormStorage().Save());
   const std::string hive = HiveText(dir);
   for (const Stored& v : values) {
@@ -110,7 +110,7 @@ TEST(FormStorageTest, EachValueUnderItsNameInTheKey) {
 }
 
 TEST(FormStorageTest, ValuesThatAreNotNumbersReadAsDefaults) {
-  TempRegistryDir dir;
+  testsupport::TempRegistryDir dir;
   struct Case {
     const char* text;
     int index;
@@ -128,7 +128,7 @@ TEST(FormStorageTest, ValuesThatAreNotNumbersReadAsDefaults) {
 }
 
 TEST(FormStorageTest, NoPasswordIsStoredOrRead) {
-  TempRegistryDir dir;
+  testsupport::TempRegistryDir dir;
   FormStorage s;
   s.connection = "Provider=MSDASQL;Data Source=pos;User ID=kassa;Password=secret1";
   ASSERT_TRUE(s.Save());
@@ -140,7 +140,7 @@ TEST(FormStorageTest, NoPasswordIsStoredOrRead) {
 }
 
 TEST(FormStorageTest, RegistryThatRefusesWritesIsReported) {
-  TempRegistryDir dir;
+  testsupport::TempRegistryDir dir;
   platform::SetHiveReadOnly(HKEY_CURRENT_USER, true);
   EXPECT_FALSE(FormStorage().Save());
   EXPECT_EQ(FormStorage::Load().left_panel_width, 521);

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -14,6 +16,11 @@ namespace {
 
 // Bytes asked of read() at a time.
 constexpr size_t kReadChunk = 1 << 16;
+// The most room taken ahead on the strength of the size a file claims;
+// past it the room grows with what is read.
+constexpr size_t kMostReservedAhead = 64u << 20;
+
+constexpr char kNoMemory[] = "Not enough memory";
 
 std::string NotRegular(mode_t mode) {
   const char* kind = "a special file";
@@ -25,17 +32,29 @@ std::string NotRegular(mode_t mode) {
   return std::string(kind) + ", not a regular file";
 }
 
+std::string LargerThan(size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
+
+// The machine's memory in bytes; a file claiming more can never be held.
+size_t MemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return SIZE_MAX;
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
+  return bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bytes);
+}
+
 }  // namespace
 
 RegularFile RegularFile::Open(const std::string& path) {
   // Looked at before the open, so not even a device's open is attempted;
   // and again on the descriptor, in case the name changed in between.
   struct stat named {};
-  if (path.empty()) return RegularFile(-1, std::strerror(ENOENT));
-  if (stat(path.c_str(), &named) != 0) return RegularFile(-1, std::strerror(errno));
+  if (path.empty()) return RegularFile(-1, std::strerror(ENOENT), true);
+  if (stat(path.c_str(), &named) != 0) return RegularFile(-1, std::strerror(errno), errno == ENOENT);
   if (!S_ISREG(named.st_mode)) return RegularFile(-1, NotRegular(named.st_mode));
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return RegularFile(-1, std::strerror(errno));
+  if (fd < 0) return RegularFile(-1, std::strerror(errno), errno == ENOENT);
   RegularFile file(fd, std::string());
   struct stat opened {};
   if (fstat(fd, &opened) != 0) return RegularFile(-1, std::strerror(errno));
@@ -45,7 +64,18 @@ RegularFile RegularFile::Open(const std::string& path) {
   return file;
 }
 
-bool RegularFile::CheckTarget(const std::string& path, std::string* reason) {
+bool RegularFile::CheckBeforeRead(const std::string& path, std::string* reason) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  *reason = NotRegular(st.st_mode);
+  return false;
+}
+
+bool RegularFile::CheckBeforeWrite(const std::string& path, std::string* reason) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;
@@ -58,13 +88,16 @@ bool RegularFile::CheckTarget(const std::string& path, std::string* reason) {
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::move(other.error_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(std::move(other.error_)),
+      missing_(other.missing_) {}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     error_ = std::move(other.error_);
+    missing_ = other.missing_;
   }
   return *this;
 }
@@ -75,27 +108,35 @@ RegularFile::~RegularFile() {
 
 int RegularFile::Release() { return std::exchange(fd_, -1); }
 
-bool RegularFile::ReadAll(std::string* bytes) {
+bool RegularFile::ReadAll(std::string* bytes, size_t limit) {
   bytes->clear();
   if (fd_ < 0) return false;
+  const auto fail = [&](std::string reason) {
+    std::string().swap(*bytes);  // gives the room back, not only the length
+    error_ = std::move(reason);
+    return false;
+  };
+  // The size the file claims only decides a refusal at once and the room
+  // taken ahead; the read itself goes by what read() gives.
   struct stat st {};
-  // Room for the whole file and the read that finds its end.
-  if (fstat(fd_, &st) == 0 && st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size) + kReadChunk);
-  for (;;) {
-    const size_t old_size = bytes->size();
-    bytes->resize(old_size + kReadChunk);
-    const ssize_t got = read(fd_, bytes->data() + old_size, kReadChunk);
-    if (got < 0 && errno == EINTR) {
-      bytes->resize(old_size);
-      continue;
+  const size_t claimed = fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  if (claimed > limit) return fail(LargerThan(limit));
+  if (limit == kNoLimit && claimed > MemoryBytes()) return fail(kNoMemory);
+  try {
+    bytes->reserve(std::min(claimed, kMostReservedAhead) + kReadChunk);
+    for (;;) {
+      const size_t old_size = bytes->size();
+      bytes->resize(old_size + kReadChunk);
+      const ssize_t got = read(fd_, bytes->data() + old_size, kReadChunk);
+      const int read_errno = errno;
+      bytes->resize(old_size + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+      if (got < 0 && read_errno == EINTR) continue;
+      if (got < 0) return fail(std::strerror(read_errno));
+      if (bytes->size() > limit) return fail(LargerThan(limit));
+      if (got == 0) return true;
     }
-    if (got < 0) {
-      error_ = std::strerror(errno);
-      bytes->clear();
-      return false;
-    }
-    bytes->resize(old_size + static_cast<size_t>(got));
-    if (got == 0) return true;
+  } catch (const std::bad_alloc&) {
+    return fail(kNoMemory);
   }
 }
 

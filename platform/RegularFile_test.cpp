@@ -1,13 +1,17 @@
 #include "platform/RegularFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -38,6 +42,8 @@ TEST_F(RegularFileTest, OpensRegularFilesAndRefusesTheRestWithoutWaiting) {
     std::string error;
     bool writable;  // may be written (nothing there, or a regular file)
   };
+  // Before a read the path must name a regular file; before a write nothing
+  // there also passes.
   const Case cases[] = {
       {dir_ + "/plain", true, "", true},
       {dir_ + "/link", true, "", true},
@@ -53,8 +59,12 @@ TEST_F(RegularFileTest, OpensRegularFilesAndRefusesTheRestWithoutWaiting) {
     EXPECT_EQ(file.ok(), c.opens);
     EXPECT_EQ(file.error(), c.error);
     std::string reason;
-    EXPECT_EQ(RegularFile::CheckTarget(c.path, &reason), c.writable);
+    EXPECT_EQ(RegularFile::CheckBeforeWrite(c.path, &reason), c.writable);
     EXPECT_EQ(reason, c.writable ? "" : c.error);
+    reason.clear();
+    EXPECT_EQ(RegularFile::CheckBeforeRead(c.path, &reason), c.opens);
+    EXPECT_EQ(reason, c.error);
+    EXPECT_EQ(file.missing(), c.path.ends_with("/missing"));
   }
   EXPECT_EQ(RegularFile::Open("").error(), "No such file or directory");
 }
@@ -65,6 +75,89 @@ TEST_F(RegularFileTest, ReadsEveryByteInBlockingMode) {
   std::string bytes = "old";
   ASSERT_TRUE(file.ReadAll(&bytes));
   EXPECT_EQ(bytes, std::string("a\0b\r\n", 5));
+}
+
+// The check comes before the open: a FIFO that is merely named is never
+// opened, so a writer waiting on it (a live capture's) stays waiting
+// instead of being let through to a reader that closes at once.
+TEST_F(RegularFileTest, ARefusedFifoIsNeverOpened) {
+  std::atomic<bool> writer_through{false};
+  std::atomic<pid_t> writer_tid{0};
+  std::thread writer([&] {
+    writer_tid = static_cast<pid_t>(syscall(SYS_gettid));
+    const int fd = open((dir_ + "/fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    writer_through = true;
+    if (fd >= 0) close(fd);
+  });
+  // Wait until the writer sits in its open (its system call is openat).
+  const auto in_open = [&] {
+    if (writer_tid == 0) return false;
+    std::ifstream syscall_file("/proc/self/task/" + std::to_string(writer_tid.load()) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(syscall_file >> number) && number == SYS_openat;
+  };
+  for (int i = 0; i < 5000 && !in_open(); ++i) usleep(1000);
+  ASSERT_TRUE(in_open());
+
+  EXPECT_FALSE(RegularFile::Open(dir_ + "/fifo").ok());
+  EXPECT_FALSE(RegularFile::Open(dir_ + "/fifolink").ok());
+  usleep(100 * 1000);  // time enough for a released writer to return
+  EXPECT_FALSE(writer_through);
+
+  // Let the writer go.
+  const int reader = open((dir_ + "/fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  close(reader);
+}
+
+// Every byte of a file longer than one read, whatever size it claims: a
+// file that grows after the open is read to its end, and a file whose size
+// is larger than memory (sparse) is refused at once rather than reserved.
+TEST_F(RegularFileTest, ReadAllReadsToTheEndWithoutTrustingTheClaimedSize) {
+  std::string expected;
+  for (int i = 0; expected.size() < 300000; ++i) expected += std::to_string(i) + ",";
+  std::ofstream(dir_ + "/long", std::ios::binary) << expected;
+  RegularFile file = RegularFile::Open(dir_ + "/long");
+  std::ofstream(dir_ + "/long", std::ios::binary | std::ios::app) << "grown";
+  std::string bytes;
+  ASSERT_TRUE(file.ReadAll(&bytes));
+  EXPECT_EQ(bytes, expected + "grown");
+
+  ASSERT_EQ(truncate((dir_ + "/plain").c_str(), off_t{1} << 40), 0);  // 1 TB, sparse
+  RegularFile huge = RegularFile::Open(dir_ + "/plain");
+  bytes = "old";
+  EXPECT_FALSE(huge.ReadAll(&bytes));
+  EXPECT_EQ(huge.error(), "Not enough memory");
+  EXPECT_EQ(bytes, "");
+}
+
+TEST_F(RegularFileTest, ReadAllRefusesPastItsLimitAndReportsReadErrors) {
+  struct Case {
+    std::string path;
+    size_t limit;
+    bool ok;
+    std::string error;
+  };
+  std::ofstream(dir_ + "/ten", std::ios::binary) << "0123456789";
+  const Case cases[] = {
+      {dir_ + "/ten", 10, true, ""},
+      {dir_ + "/ten", 9, false, "larger than 9 bytes"},
+      // Claims no size at all, yet holds more than the limit.
+      {"/proc/self/status", 16, false, "larger than 16 bytes"},
+      // A regular file whose read fails.
+      {"/proc/self/mem", RegularFile::kNoLimit, false, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.limit));
+    RegularFile file = RegularFile::Open(c.path);
+    ASSERT_TRUE(file.ok()) << file.error();
+    std::string bytes = "old";
+    EXPECT_EQ(file.ReadAll(&bytes, c.limit), c.ok);
+    EXPECT_EQ(file.error(), c.error);
+    if (!c.ok) {
+      EXPECT_EQ(bytes, "");
+    }
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RunCommand.h"
+#include "testsupport/RunCommand.h"
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
 

@@ -15,8 +15,8 @@
 #include "engine/CollectingFilter.h"
 #include "platform/text/AnsiText.h"
 #include "platform/registry/CRegistryKey.h"
-#include "platform/registry/TempRegistryDir.h"
-#include "viewer/AllocationWatch.h"
+#include "testsupport/TempRegistryDir.h"
+#include "testsupport/AllocationWatch.h"
 #include "viewer/FixedReportTime.h"
 #include "viewer/ProtocolLog.h"
 
@@ -62,7 +62,7 @@ class ReportTest : public ::testing::Test {
     RegCloseKey(key);
   }
 
-  TempRegistryDir registry_;
+  testsupport::TempRegistryDir registry_;
   TransactionReport report_;
 };
 
@@ -345,7 +345,7 @@ TEST_F(ReportTest, RunningOutOfMemoryCutsTheReportAndTheRunEnds) {
       TransactionReport::OnTransaction(fields);
       if (fields["Summa"] == "last") watch.emplace(refuseFrom_);
     }
-    std::optional<AllocationWatch> watch;
+    std::optional<testsupport::AllocationWatch> watch;
 
    private:
     size_t refuseFrom_;
@@ -406,7 +406,7 @@ TEST_F(ReportTest, Dos2WinIsReadFromTheRegistryAtEveryRun) {
 }
 
 TEST(Dos2Win, UserKeyWhenTheMachineHasNone) {
-  TempRegistryDir registry;
+  testsupport::TempRegistryDir registry;
   platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, true);
   {
     CRegistryKey key("SOFTWARE\\Velmar\\BREVANT\\POS", true);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/AllocationWatch.h"
+#include "testsupport/AllocationWatch.h"
 #include "viewer/ParserProbe.h"
 
 namespace {
@@ -66,7 +66,7 @@ TEST(ViewConfig, AHeaderThatRepeatsANumberCostsNoMoreThanTheText) {
   ParserProbe parser;
   size_t allocated = 0;
   {
-    const AllocationWatch watch;
+    const testsupport::AllocationWatch watch;
     parser.LoadViewConfig(config);
     allocated = watch.Allocated();
   }

@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "checker/app/Resource.h"
-#include "platform/OffscreenApplication.h"
+#include "testsupport/OffscreenApplication.h"
 #include "platform/registry/Registry.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.
@@ -37,7 +37,7 @@ QStringList Items(const QListWidget* list) {
 class RulebenchDlgTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    OffscreenApplication("rulebench_test");
+    testsupport::OffscreenApplication("rulebench_test");
   }
 
   void TearDown() override {
@@ -81,7 +81,7 @@ class RulebenchDlgTest : public ::testing::Test {
     }
   }
 
-  TempRegistryDir temp_;
+  testsupport::TempRegistryDir temp_;
   const fs::path& dir_ = temp_.path();
   std::unique_ptr<CRulebenchDlg> dlg_;
   QPlainTextEdit* templates_ = nullptr;

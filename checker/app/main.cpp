@@ -1,11 +1,12 @@
 // Rulebench: tries receipt templates on sample receipt lines.
-#include <QApplication>
-
+#include "platform/FileSizeSignal.h"
+#include "platform/app/GuardedApplication.h"
 #include "checker/app/CRulebenchApp.h"
 #include "checker/app/Resource.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  platform::IgnoreFileSizeSignal();
+  platform::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rulebench"));
   QApplication::setApplicationVersion(QString::fromLatin1(kRulebenchVersion));
   CRulebenchApp theApp;

@@ -31,7 +31,6 @@
 #include "designer/app/FileListBox.h"
 #include "designer/app/FilterComboBox.h"
 #include "designer/app/FormLook.h"
-#include "designer/app/MaskwrightApplication.h"
 #include "designer/app/ReplaceDialog.h"
 #include "designer/app/TForm2.h"
 #include "designer/app/TForm3.h"
@@ -272,7 +271,7 @@ void TMainForm::AppendText(const std::string& bytes) { Memo1->AppendBytes(bytes)
 
 void TMainForm::ServeEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (closing_ || MaskwrightApplication::Ending()) run_.RequestStop();
+  if (closing_) run_.RequestStop();
 }
 
 void TMainForm::SupportedPOS1Click() {

@@ -56,8 +56,8 @@
 #include "engine/CollectingFilter.h"
 #include "engine/StreamCorpus.h"
 #include "platform/text/AnsiText.h"
-#include "platform/OffscreenApplication.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/OffscreenApplication.h"
+#include "testsupport/TempRegistryDir.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.
@@ -113,7 +113,7 @@ void TypeText(QWidget* widget, const QString& text) {
 class MainFormTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    OffscreenApplication<MaskwrightApplication>("maskwright_test");
+    testsupport::OffscreenApplication<MaskwrightApplication>("maskwright_test");
   }
 
   void SetUp() override {
@@ -273,7 +273,7 @@ class MainFormTest : public ::testing::Test {
     setenv("ODBCSYSINI", dir_.c_str(), 1);
   }
 
-  TempRegistryDir registry_;
+  testsupport::TempRegistryDir registry_;
   fs::path dir_;
   QTimer run_watch_;
   std::unique_ptr<TMainForm> form_;
@@ -1155,7 +1155,8 @@ TEST_F(MainFormTest, DialogsOpenCentredOnTheMainWindow) {
   }
 }
 
-// An exception that escapes an event handler is shown, and the program ends.
+// An exception that escapes an event handler is shown, and the program goes
+// on.
 class Thrower : public QObject {
  public:
   bool event(QEvent* e) override {
@@ -1164,7 +1165,7 @@ class Thrower : public QObject {
   }
 };
 
-TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndEndsTheProgram) {
+TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   QString title, text;
   CloseMessage(&title, &text);
   Thrower thrower;
@@ -1172,7 +1173,11 @@ TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndEndsTheProgram) {
   QApplication::sendEvent(&thrower, &event);
   EXPECT_EQ(title, QStringLiteral("Maskwright"));
   EXPECT_EQ(text, QStringLiteral("Out of resources"));
-  EXPECT_TRUE(MaskwrightApplication::Ending());
+  // The next event is served, and fails the same way.
+  title.clear();
+  CloseMessage(&title, &text);
+  QApplication::sendEvent(&thrower, &event);
+  EXPECT_EQ(title, QStringLiteral("Maskwright"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "designer/app/MaskwrightApplication.h"
+#include "platform/FileSizeSignal.h"
 #include "designer/app/TMainForm.h"
 
 namespace {
@@ -25,6 +26,7 @@ bool HaveDisplay(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (!HaveDisplay(argc, argv)) {
     std::fprintf(stderr,
                  "maskwright: no display (DISPLAY is not set). Start it under a virtual one: "

@@ -156,8 +156,10 @@ std::string ModulePathOf(const void* address) {
 }
 
 void* LoadLibraryFile(const std::string& path, std::string* reason) {
+  // A path names a file to read; a FIFO or a device there would hold the
+  // load. A bare name is looked up by the loader in its own folders.
   std::string refused;
-  if (path.find('/') != std::string::npos && !RegularFile::CheckTarget(path, &refused)) {
+  if (path.find('/') != std::string::npos && !RegularFile::CheckBeforeRead(path, &refused)) {
     if (reason != nullptr) *reason = refused;
     return nullptr;
   }

@@ -13,10 +13,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/RunCommand.h"
+#include "testsupport/RunCommand.h"
 #include "platform/com/RegistryScript.h"
 #include "platform/com/TypeLib.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(GuidTest, RejectsOtherShapes) {
 }
 
 TEST(ComTest, UnregisteredClassesAreReported) {
-  const TempRegistryDir registry;  // a registry of our own that holds nothing
+  const testsupport::TempRegistryDir registry;  // a registry of our own that holds nothing
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(u"No.Such.Thing", &clsid), REGDB_E_CLASSNOTREG);
   void* object = nullptr;
@@ -61,7 +61,7 @@ TEST(ComTest, UnregisteredClassesAreReported) {
 // refused before dlopen, whose open waited for a writer: creating the class
 // and loading a type library answer at once.
 TEST(ComTest, LibraryPathThatIsAFifoIsRefusedWithoutWaiting) {
-  const TempRegistryDir registry;
+  const testsupport::TempRegistryDir registry;
   const std::filesystem::path fifo = registry.path() / "fifo.so";
   const std::filesystem::path link = registry.path() / "link.so";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -100,7 +100,7 @@ TEST(ComTest, LibraryPathThatIsAFifoIsRefusedWithoutWaiting) {
 // regsvr32 names what it was given instead of a library, where it used to
 // wait for ever on a FIFO (bounded here so that a failing run ends).
 TEST(Regsvr32Test, RefusesWhatIsNoRegularFileWithTheReason) {
-  const TempRegistryDir registry;
+  const testsupport::TempRegistryDir registry;
   const std::filesystem::path fifo = registry.path() / "fifo.so";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -114,7 +114,7 @@ TEST(Regsvr32Test, RefusesWhatIsNoRegularFileWithTheReason) {
   };
   for (const Case& c : cases) {
     std::string output;
-    EXPECT_EQ(RunCommand(std::string("timeout 20 ") + REGSVR32 + " " + c.path, &output), 3)
+    EXPECT_EQ(testsupport::RunCommand(std::string("timeout 20 ") + REGSVR32 + " " + c.path, &output), 3)
         << c.path;
     EXPECT_EQ(output, "LoadLibrary(\"" + c.path + "\") failed: " + c.reason + "\n");
   }

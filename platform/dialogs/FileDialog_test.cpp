@@ -27,7 +27,7 @@
 #include <QTreeView>
 #include <functional>
 
-#include "platform/OffscreenApplication.h"
+#include "testsupport/OffscreenApplication.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.
@@ -99,7 +99,7 @@ bool FifoHasReader(const QString& fifo) {
 
 class FileDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { OffscreenApplication("platformdialogs_test"); }
+  static void SetUpTestSuite() { testsupport::OffscreenApplication("platformdialogs_test"); }
 
   void SetUp() override {
     ASSERT_TRUE(shown_.isValid() && typed_.isValid());

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ bool KeyExists(HKEY root, const char* path) {
 
 class RegistryKeyTest : public ::testing::Test {
  protected:
-  TempRegistryDir temp_;
+  testsupport::TempRegistryDir temp_;
 };
 
 TEST_F(RegistryKeyTest, MachineKeyIsPreferredAndCreatedFirst) {

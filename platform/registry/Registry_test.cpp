@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/registry/RegistryHive.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ class RegistryTest : public ::testing::Test {
     return data;
   }
 
-  TempRegistryDir temp_;
+  testsupport::TempRegistryDir temp_;
   const fs::path& dir_ = temp_.path();
 };
 
@@ -757,7 +757,7 @@ TEST_F(RegistryTest, BadHandlesAndNamesAreRefused) {
 }
 
 TEST(RegistryDefaults, UserHiveLivesUnderXdgConfigHome) {
-  TempRegistryDir temp;
+  testsupport::TempRegistryDir temp;
   unsetenv("POSBRIDGE_REGISTRY_DIR");
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old != nullptr ? old : "";

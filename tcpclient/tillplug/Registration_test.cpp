@@ -79,7 +79,7 @@ TEST_F(RegistrationTest, Regsvr32WritesExactlyTheControlsKeysAndRemovesThemAgain
   ASSERT_TRUE(comtest::RegisterNeighbours());
   const std::set<std::string> before = DumpClassesRoot();
   std::string output;
-  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " " + TILLPLUG_LIBRARY, &output), 0) << output;
+  EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " " + TILLPLUG_LIBRARY, &output), 0) << output;
   EXPECT_NE(output.find("DllRegisterServer in"), std::string::npos) << output;
   EXPECT_EQ(DumpClassesRoot(), Union(before, RegisteredEntries()));
   DWORD status = 0;
@@ -91,10 +91,10 @@ TEST_F(RegistrationTest, Regsvr32WritesExactlyTheControlsKeysAndRemovesThemAgain
                 HKEY_CLASSES_ROOT, "CLSID\\" + platform::GuidToString(CLSID_Tillplug) + "\\Stale",
                 nullptr, "x"),
             ERROR_SUCCESS);
-  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0) << output;
+  EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0) << output;
   EXPECT_EQ(DumpClassesRoot(), Union(before, RegisteredEntries()));
 
-  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " /u " + TILLPLUG_LIBRARY, &output), 0) << output;
+  EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /u " + TILLPLUG_LIBRARY, &output), 0) << output;
   EXPECT_NE(output.find("DllUnregisterServer in"), std::string::npos) << output;
   EXPECT_EQ(DumpClassesRoot(), before);
   EXPECT_EQ(OleRegGetMiscStatus(CLSID_Tillplug, DVASPECT_CONTENT, &status), REGDB_E_CLASSNOTREG);

@@ -10,7 +10,7 @@
 
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 
@@ -36,7 +36,7 @@ class TillplugFixture : public ::testing::Test {
   // all arrive, and nothing sent before is left unread.
   static bool WaitUntilSending(IDispatch* control, LoopbackPeer& peer);
 
-  TempRegistryDir registry_;
+  testsupport::TempRegistryDir registry_;
   const std::string registry_dir_ = registry_.path().string();
   void* library_ = nullptr;
   comtest::ModuleExports dll_;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/FileSizeSignal.h"
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
 #include "tcpclient/HostMessages.h"
@@ -81,6 +82,7 @@ bool InputEnded() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   long port = 0;
   if (argc != 2 || !ParsePort(argv[1], &port)) {
     std::fprintf(stderr, "usage: tillwire_host PORT (1-65535)\n");

@@ -133,23 +133,23 @@ TEST_F(RegistrationTest, TypeLibraryIsFoundForAnyLocale) {
 
 TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   std::string output;
-  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " " + TILLWIRE_LIBRARY, &output), 0);
+  EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " " + TILLWIRE_LIBRARY, &output), 0);
   EXPECT_NE(output.find("DllRegisterServer in"), std::string::npos) << output;
   EXPECT_NE(output.find("succeeded."), std::string::npos) << output;
   EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
 
-  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " /u " + TILLWIRE_LIBRARY, &output), 0);
+  EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /u " + TILLWIRE_LIBRARY, &output), 0);
   EXPECT_NE(output.find("DllUnregisterServer in"), std::string::npos) << output;
   EXPECT_EQ(DumpClassesRoot(), (std::set<std::string>{"K CLSID", "K Interface", "K TypeLib"}));
 
-  EXPECT_EQ(RunCommand(std::string(REGSVR32) + " /s " + registry_dir_ + "/missing.so", &output), 3);
+  EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + registry_dir_ + "/missing.so", &output), 3);
   EXPECT_EQ(output, "");
-  EXPECT_EQ(RunCommand(std::string(REGSVR32), &output), 1);
+  EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32), &output), 1);
 }
 
 TEST_F(RegistrationTest, HostProgramCreatesNetByItsProgId) {
   std::string output;
-  ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0);
+  ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0);
   LoopbackPeer peer;
   const std::string result_file = registry_dir_ + "/host.out";
   FILE* host = popen((std::string(TILLWIRE_HOST) + " " + std::to_string(peer.Port()) +
@@ -201,7 +201,7 @@ TEST_F(RegistrationTest, HostProgramSaysHowToRegisterNet) {
   const std::string out_file = registry_dir_ + "/host.out";
   std::string errors;
   // Standard output to the file, standard error to `errors`.
-  EXPECT_EQ(RunCommand("{ " + std::string(TILLWIRE_HOST) + " 9100 < /dev/null > " + out_file +
+  EXPECT_EQ(testsupport::RunCommand("{ " + std::string(TILLWIRE_HOST) + " 9100 < /dev/null > " + out_file +
                            "; }",
                        &errors),
             1);
@@ -217,10 +217,10 @@ TEST_F(RegistrationTest, HostProgramSaysHowToRegisterNet) {
 
   unsetenv("POSBRIDGE_REGISTRY_DIR");  // the command names the folder itself
   std::string output;
-  EXPECT_EQ(RunCommand(command, &output), 0) << command << "\n" << output;
+  EXPECT_EQ(testsupport::RunCommand(command, &output), 0) << command << "\n" << output;
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
-  EXPECT_EQ(RunCommand(std::string(TILLWIRE_HOST) + " 9100 < /dev/null", &output), 0);
+  EXPECT_EQ(testsupport::RunCommand(std::string(TILLWIRE_HOST) + " 9100 < /dev/null", &output), 0);
   EXPECT_EQ(output, "ok\n");
 }
 
@@ -228,7 +228,7 @@ TEST_F(RegistrationTest, HostProgramSaysHowToRegisterNet) {
 // line and exit status 2 (the host read "--help" as port 0 and said "ok").
 TEST_F(RegistrationTest, HostProgramChecksItsArguments) {
   std::string output;
-  ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0);
+  ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0);
   struct Case {
     const char* args;
     int status;
@@ -241,7 +241,7 @@ TEST_F(RegistrationTest, HostProgramChecksItsArguments) {
   };
   for (const Case& c : cases) {
     // No input: a host that runs closes at once.
-    EXPECT_EQ(RunCommand(std::string(TILLWIRE_HOST) + " " + c.args + " < /dev/null", &output),
+    EXPECT_EQ(testsupport::RunCommand(std::string(TILLWIRE_HOST) + " " + c.args + " < /dev/null", &output),
               c.status)
         << c.args;
     EXPECT_EQ(output, c.output) << c.args;

@@ -13,7 +13,7 @@
 
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/TempRegistryDir.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/tillwire/INet.h"
 
@@ -41,7 +41,7 @@ class TillwireFixture : public ::testing::Test {
   // nothing sent before is left unread.
   static bool WaitUntilSending(INet* net, LoopbackPeer& peer);
 
-  TempRegistryDir registry_;
+  testsupport::TempRegistryDir registry_;
   const std::string registry_dir_ = registry_.path().string();
   void* library_ = nullptr;
   DllGetClassObjectFunction get_class_object_ = nullptr;

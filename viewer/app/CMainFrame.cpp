@@ -397,7 +397,7 @@ void CMainFrame::OnFilePrint() {
   const QString file = printer.outputFileName();
   std::string refused;
   if (!file.isEmpty() &&
-      !platform::RegularFile::CheckTarget(QFile::encodeName(file).toStdString(), &refused)) {
+      !platform::RegularFile::CheckBeforeWrite(QFile::encodeName(file).toStdString(), &refused)) {
     m_doc.Report(QStringLiteral("Cannot print to %1.\n%2").arg(file, QString::fromLocal8Bit(refused)));
     return;
   }

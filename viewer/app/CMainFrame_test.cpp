@@ -38,11 +38,11 @@
 #include <unistd.h>
 
 #include "engine/CollectingFilter.h"
-#include "platform/FileSizeLimit.h"
-#include "platform/OffscreenApplication.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OffscreenApplication.h"
 #include "platform/registry/Registry.h"
-#include "platform/registry/TempRegistryDir.h"
-#include "viewer/AllocationWatch.h"
+#include "testsupport/TempRegistryDir.h"
+#include "testsupport/AllocationWatch.h"
 #include "viewer/FixedReportTime.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CTallyviewView.h"
@@ -125,7 +125,7 @@ class FifoRelease {
 class TallyviewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    OffscreenApplication("tallyview_test");
+    testsupport::OffscreenApplication("tallyview_test");
   }
 
   TallyviewTest() : files_(registry_.path() / "files") { fs::create_directories(files_); }
@@ -188,7 +188,7 @@ class TallyviewTest : public ::testing::Test {
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
   }
 
-  TempRegistryDir registry_;
+  testsupport::TempRegistryDir registry_;
   fs::path files_;
   std::unique_ptr<CTallyviewApp> app_;
   CMainFrame* frame_ = nullptr;
@@ -358,7 +358,7 @@ TEST_F(TallyviewTest, AParseThatRunsOutOfMemoryIsReportedAndTheWindowGoesOn) {
   config_->SetBytes("[48]\r\nSale");
   output_->SetBytes(std::string(2 << 20, 'x'));
   {
-    AllocationWatch watch(1 << 20);  // refuses a copy of the report pane
+    testsupport::AllocationWatch watch(1 << 20);  // refuses a copy of the report pane
     Key(Qt::Key_F7);
   }
   ASSERT_EQ(messages_.size(), 1);
@@ -622,7 +622,7 @@ TEST_F(TallyviewTest, FilesThatCannotBeReadOrWrittenAreReported) {
   // would) is reported, and the file keeps what it held.
   WriteFile(files_ / "full.xml", "before");
   {
-    FileSizeLimit limit(2);
+    testsupport::FileSizeLimit limit(2);
     Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "full.xml");
   }
   ASSERT_EQ(messages_.size(), 3);

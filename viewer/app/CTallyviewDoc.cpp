@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <stdexcept>
 #include <unistd.h>
 
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 #include "platform/dialogs/FileDialog.h"
 #include "viewer/ProtocolLog.h"
 #include "viewer/app/CTallyviewView.h"
@@ -163,28 +163,15 @@ bool CTallyviewDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CTallyviewDoc::OnSaveDocument(const QString& path) {
-  // A FIFO or a device is neither waited on nor replaced by a file.
-  std::string refused;
-  if (!platform::RegularFile::CheckTarget(QFile::encodeName(path).toStdString(), &refused)) {
-    Report(QStringLiteral("Cannot save %1.\n%2").arg(path, QString::fromLocal8Bit(refused)));
-    return false;
-  }
-  // The old file stays as it was until the new one is complete. Unbuffered,
-  // so a write the disk cuts short (full, or past the size limit) is seen
-  // here: QSaveFile's commit takes a short flush for success.
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-  if (ok) {
-    try {
-      Serialize(file, true);
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    ok = ok && file.commit();
-  }
-  if (!ok) {
-    Report(QStringLiteral("Cannot save %1.\n%2").arg(path, file.errorString()));
-    file.cancelWriting();
+  if (m_paneIndex == -1) return true;
+  if (m_paneIndex < 0 || static_cast<size_t>(m_paneIndex) >= m_views.size()) return false;
+  // Nothing is waited on, the old file stays until the new one is whole,
+  // and a write the disk cuts short is said; no temporary file is left by
+  // the time the message shows.
+  std::string error;
+  const std::string_view bytes = m_views[static_cast<size_t>(m_paneIndex)]->text().bytes();
+  if (!platform::SaveFile(QFile::encodeName(path).toStdString(), bytes, &error)) {
+    Report(QStringLiteral("Cannot save %1.\n%2").arg(path, QString::fromLocal8Bit(error)));
     return false;
   }
   SetPaneFile(path);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/FileSizeSignal.h"
 #include "platform/com/Com.h"
 
 namespace {
@@ -29,6 +30,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   bool unregister = false;
   bool silent = false;
   std::string library;

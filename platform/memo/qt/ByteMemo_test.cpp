@@ -8,7 +8,7 @@
 #include <QTest>
 #include <string>
 
-#include "platform/OffscreenApplication.h"
+#include "testsupport/OffscreenApplication.h"
 
 // fontconfig keeps a cache allocation for the process's lifetime; the leak
 // checker of the sanitizer build is told so.
@@ -44,7 +44,7 @@ std::string ReadMark(const QImage& picture) {
 }
 
 TEST(ByteMemoTest, EscapeIsDrawnAsAFrameWithOneAboveB) {
-  OffscreenApplication("platformmemoqt_test");
+  testsupport::OffscreenApplication("platformmemoqt_test");
   ByteMemo memo;
   QFont font(QStringLiteral("Courier"));
   font.setStyleHint(QFont::TypeWriter);

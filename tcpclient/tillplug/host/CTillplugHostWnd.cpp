@@ -7,13 +7,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
 #include <string_view>
 
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 #include "platform/text/AnsiText.h"
 #include "platform/control/qt/CPainterDC.h"
 #include "tcpclient/HostMessages.h"
@@ -156,26 +156,12 @@ void CTillplugHostWnd::OnSave() {
     Report(QStringLiteral("Save"), hr);
     return;
   }
-  // Opening a FIFO or a device for writing could hold the window for ever.
+  // Nothing is waited on, the old file stays until the new one is whole,
+  // and a write the disk cuts short is said.
   const QString path = file_->text();
   std::string reason;
-  if (!platform::RegularFile::CheckTarget(QFile::encodeName(path).toStdString(), &reason)) {
+  if (!platform::SaveFile(QFile::encodeName(path).toStdString(), bytes, &reason)) {
     ReportFile(QStringLiteral("Save"), path, QString::fromLocal8Bit(reason));
-    return;
-  }
-  // The old file stays as it was until the new one is complete. Unbuffered,
-  // so a write the disk cuts short (full, or past the size limit) is seen
-  // and reported: QSaveFile's commit takes a short flush for success.
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-  for (std::string_view left = bytes; ok && !left.empty();) {
-    const qint64 written = file.write(left.data(), static_cast<qint64>(left.size()));
-    ok = written > 0;
-    if (ok) left.remove_prefix(static_cast<size_t>(written));
-  }
-  if (!ok || !file.commit()) {
-    ReportFile(QStringLiteral("Save"), path, file.errorString());
-    file.cancelWriting();
     return;
   }
   Report(QStringLiteral("Save"), S_OK);

@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileSizeLimit.h"
-#include "platform/OffscreenApplication.h"
-#include "platform/registry/TempRegistryDir.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OffscreenApplication.h"
+#include "testsupport/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/tillplug/Tillplug.h"
@@ -59,12 +59,12 @@ std::string ClassId(const CLSID& clsid) {
 class TillplugHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    OffscreenApplication("tillplug_host_test");
+    testsupport::OffscreenApplication("tillplug_host_test");
   }
 
   void SetUp() override {
     std::string output;
-    ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output),
+    ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output),
               0)
         << output;
     window_ = std::make_unique<CTillplugHostWnd>(kTillplugProgId,
@@ -103,7 +103,7 @@ class TillplugHostTest : public ::testing::Test {
 
   QImage FormImage() { return Child<QWidget>("form")->grab().toImage(); }
 
-  TempRegistryDir registry_;
+  testsupport::TempRegistryDir registry_;
   std::unique_ptr<CTillplugHostWnd> window_;
 };
 
@@ -246,7 +246,7 @@ TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
   std::ofstream(kept, std::ios::binary) << "old";
   SetText("file", QString::fromStdString(kept));
   {
-    FileSizeLimit limit(2);
+    testsupport::FileSizeLimit limit(2);
     Click("save");
   }
   EXPECT_EQ(Status(), "Save failed: " + kept + ": File too large");
@@ -294,8 +294,8 @@ TEST_F(TillplugHostTest, AboutBoxStaysUntilTheUserPressesOk) {
 // does the job as shown, also where the registry folder's name and the
 // module's path hold a space, quotes and a '$'.
 TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
-  OffscreenApplication("tillplug_host_test");
-  TempRegistryDir registry;
+  testsupport::OffscreenApplication("tillplug_host_test");
+  testsupport::TempRegistryDir registry;
   // Plain words stay as they are.
   EXPECT_EQ(RegisterCommand(REGSVR32, TILLPLUG_LIBRARY),
             "POSBRIDGE_REGISTRY_DIR=" + registry.path().string() + " " + REGSVR32 + " " +
@@ -322,7 +322,7 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
   }
   unsetenv("POSBRIDGE_REGISTRY_DIR");  // the command names the folder itself
   std::string output;
-  ASSERT_EQ(RunCommand(command, &output), 0) << command << "\n" << output;
+  ASSERT_EQ(testsupport::RunCommand(command, &output), 0) << command << "\n" << output;
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   CTillplugHostWnd window(kTillplugProgId, command);
   const auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
@@ -334,9 +334,9 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
 // starts: it creates its control (the module shows in its memory map) and
 // runs until it is ended.
 TEST(TillplugHostStartTest, StartsWithQtsOptions) {
-  TempRegistryDir registry;
+  testsupport::TempRegistryDir registry;
   std::string output;
-  ASSERT_EQ(RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0)
+  ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0)
       << output;
   // The environment without a display or a platform: only the option names one.
   std::vector<char*> env;
@@ -386,7 +386,7 @@ TEST(TillplugHostStartTest, ArgumentsOtherThanQtsGetTheUsageLine) {
   for (const char* args : {"--help", "9100", "-platform offscreen extra"}) {
     std::string output;
     // Bounded: a host that opens its window instead runs until it is closed.
-    EXPECT_EQ(RunCommand(std::string("QT_QPA_PLATFORM=offscreen timeout 20 ") +
+    EXPECT_EQ(testsupport::RunCommand(std::string("QT_QPA_PLATFORM=offscreen timeout 20 ") +
                                       TILLPLUG_HOST + " " + args + " < /dev/null",
                                   &output),
               2)

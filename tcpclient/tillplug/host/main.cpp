@@ -3,16 +3,18 @@
 // draws it on its form as at design time, saves and loads it, and opens,
 // sends and closes through the control's dispatch interface. It takes no
 // arguments of its own, only Qt's (such as -platform offscreen).
-#include <QApplication>
 #include <cstdio>
 
+#include "platform/FileSizeSignal.h"
+#include "platform/app/GuardedApplication.h"
 #include "platform/com/Com.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/host/CTillplugHostWnd.h"
 #include "tcpclient/HostMessages.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);  // takes Qt's own arguments out of argv
+  platform::IgnoreFileSizeSignal();
+  platform::GuardedApplication app(argc, argv);  // takes Qt's own arguments out of argv
   if (argc != 1) {
     std::fprintf(stderr, "usage: tillplug_host [Qt options]\n");
     return 2;

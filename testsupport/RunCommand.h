@@ -1,13 +1,15 @@
 // RunCommand: for tests, runs a command line through the shell and gives
 // its exit status (-1 when it did not exit normally) and what it printed on
 // both outputs.
-#ifndef POSBRIDGE_PLATFORM_RUNCOMMAND_H_
-#define POSBRIDGE_PLATFORM_RUNCOMMAND_H_
+#ifndef POSBRIDGE_TESTSUPPORT_RUNCOMMAND_H_
+#define POSBRIDGE_TESTSUPPORT_RUNCOMMAND_H_
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
+
+namespace testsupport {
 
 inline int RunCommand(const std::string& command, std::string* output) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -19,4 +21,6 @@ inline int RunCommand(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-#endif  // POSBRIDGE_PLATFORM_RUNCOMMAND_H_
+}  // namespace testsupport
+
+#endif  // POSBRIDGE_TESTSUPPORT_RUNCOMMAND_H_

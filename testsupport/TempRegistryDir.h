@@ -1,8 +1,8 @@
 // For tests: points the registry at a fresh temporary folder for the
 // object's lifetime, then removes the folder and makes every hive writable
 // again.
-#ifndef POSBRIDGE_PLATFORM_REGISTRY_TEMPREGISTRYDIR_H_
-#define POSBRIDGE_PLATFORM_REGISTRY_TEMPREGISTRYDIR_H_
+#ifndef POSBRIDGE_TESTSUPPORT_TEMPREGISTRYDIR_H_
+#define POSBRIDGE_TESTSUPPORT_TEMPREGISTRYDIR_H_
 
 #include <stdlib.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/registry/Registry.h"
+
+namespace testsupport {
 
 class TempRegistryDir {
  public:
@@ -38,4 +40,6 @@ class TempRegistryDir {
   std::filesystem::path path_;
 };
 
-#endif  // POSBRIDGE_PLATFORM_REGISTRY_TEMPREGISTRYDIR_H_
+}  // namespace testsupport
+
+#endif  // POSBRIDGE_TESTSUPPORT_TEMPREGISTRYDIR_H_

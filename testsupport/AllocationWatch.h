@@ -4,11 +4,13 @@
 // memory runs out. The operators are replaced for the whole program that
 // links AllocationWatch.cpp; with no watch alive they only allocate. One
 // watch at a time.
-#ifndef POSBRIDGE_VIEWER_ALLOCATIONWATCH_H_
-#define POSBRIDGE_VIEWER_ALLOCATIONWATCH_H_
+#ifndef POSBRIDGE_TESTSUPPORT_ALLOCATIONWATCH_H_
+#define POSBRIDGE_TESTSUPPORT_ALLOCATIONWATCH_H_
 
 #include <cstddef>
 #include <cstdint>
+
+namespace testsupport {
 
 class AllocationWatch {
  public:
@@ -22,4 +24,6 @@ class AllocationWatch {
   size_t Allocated() const;
 };
 
-#endif  // POSBRIDGE_VIEWER_ALLOCATIONWATCH_H_
+}  // namespace testsupport
+
+#endif  // POSBRIDGE_TESTSUPPORT_ALLOCATIONWATCH_H_

@@ -2,12 +2,14 @@
 // program that drives windows without a display (Qt's offscreen platform).
 // Made at the first call and kept to the end of the process, since Qt
 // allows one per process; later calls return the same object.
-#ifndef POSBRIDGE_PLATFORM_OFFSCREENAPPLICATION_H_
-#define POSBRIDGE_PLATFORM_OFFSCREENAPPLICATION_H_
+#ifndef POSBRIDGE_TESTSUPPORT_OFFSCREENAPPLICATION_H_
+#define POSBRIDGE_TESTSUPPORT_OFFSCREENAPPLICATION_H_
 
 #include <QApplication>
 #include <QtGlobal>
 #include <string>
+
+namespace testsupport {
 
 template <class Application = QApplication>
 Application& OffscreenApplication(const char* programName) {
@@ -19,4 +21,6 @@ Application& OffscreenApplication(const char* programName) {
   return *app;
 }
 
-#endif  // POSBRIDGE_PLATFORM_OFFSCREENAPPLICATION_H_
+}  // namespace testsupport
+
+#endif  // POSBRIDGE_TESTSUPPORT_OFFSCREENAPPLICATION_H_

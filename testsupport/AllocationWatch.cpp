@@ -1,4 +1,4 @@
-#include "viewer/AllocationWatch.h"
+#include "testsupport/AllocationWatch.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -12,6 +12,8 @@ std::atomic<size_t> g_allocated{0};
 
 }  // namespace
 
+namespace testsupport {
+
 AllocationWatch::AllocationWatch(size_t refuseFrom) {
   g_allocated = 0;
   g_refuseFrom = refuseFrom;
@@ -21,6 +23,8 @@ AllocationWatch::AllocationWatch(size_t refuseFrom) {
 AllocationWatch::~AllocationWatch() { g_watching = false; }
 
 size_t AllocationWatch::Allocated() const { return g_allocated; }
+
+}  // namespace testsupport
 
 // The array forms and the nothrow forms of the library call these.
 void* operator new(size_t size) {

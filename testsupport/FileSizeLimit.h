@@ -3,11 +3,13 @@
 // with EFBIG as a write to a full disk fails with ENOSPC: cut short after
 // what fits. SIGXFSZ, which the kernel sends with it, is ignored meanwhile.
 // Applies to every file the process writes, its output included.
-#ifndef POSBRIDGE_PLATFORM_FILESIZELIMIT_H_
-#define POSBRIDGE_PLATFORM_FILESIZELIMIT_H_
+#ifndef POSBRIDGE_TESTSUPPORT_FILESIZELIMIT_H_
+#define POSBRIDGE_TESTSUPPORT_FILESIZELIMIT_H_
 
 #include <signal.h>
 #include <sys/resource.h>
+
+namespace testsupport {
 
 class FileSizeLimit {
  public:
@@ -29,4 +31,6 @@ class FileSizeLimit {
   sighandler_t previous_handler_ = SIG_DFL;
 };
 
-#endif  // POSBRIDGE_PLATFORM_FILESIZELIMIT_H_
+}  // namespace testsupport
+
+#endif  // POSBRIDGE_TESTSUPPORT_FILESIZELIMIT_H_

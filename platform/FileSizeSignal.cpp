@@ -1,0 +1,9 @@
+#include "platform/FileSizeSignal.h"
+
+#include <signal.h>
+
+namespace platform {
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace platform

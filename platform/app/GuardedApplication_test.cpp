@@ -1,0 +1,113 @@
+#include "platform/app/GuardedApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include "testsupport/OffscreenApplication.h"
+
+namespace platform {
+namespace {
+
+// Throws what it is given from its event handler.
+class Thrower : public QObject {
+ public:
+  explicit Thrower(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
+  int handled = 0;
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    ++handled;
+    thrower_();
+    return true;
+  }
+
+ private:
+  std::function<void()> thrower_;
+};
+
+class GuardedApplicationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testsupport::OffscreenApplication<GuardedApplication>("platformapp_test");
+    QApplication::setApplicationName(QStringLiteral("Guarded"));
+  }
+
+  // Closes the next exception box and records what it said.
+  void CloseNextBox() {
+    QTimer::singleShot(0, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box == nullptr || !box->isVisible() || box->objectName() != "ExceptionBox") continue;
+        ++boxes_;
+        title_ = box->windowTitle();
+        text_ = box->text();
+        box->accept();
+        return;
+      }
+    });
+  }
+
+  int boxes_ = 0;
+  QString title_, text_;
+};
+
+TEST_F(GuardedApplicationTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> thrower;
+    QString text;
+  };
+  const Case cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); },
+       QString::fromLatin1(GuardedApplication::kNoMemoryText)},
+      {"std::exception", [] { throw std::runtime_error("Out of resources"); },
+       QStringLiteral("Out of resources")},
+      {"anything else", [] { throw 42; }, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_ = 0;
+    Thrower thrower(c.thrower);
+    CloseNextBox();
+    QEvent event(QEvent::User);
+    EXPECT_TRUE(QApplication::sendEvent(&thrower, &event));
+    EXPECT_EQ(boxes_, 1);
+    EXPECT_EQ(title_, QStringLiteral("Guarded"));
+    EXPECT_EQ(text_, c.text);
+    // The next event is served as ever.
+    CloseNextBox();
+    QApplication::sendEvent(&thrower, &event);
+    EXPECT_EQ(thrower.handled, 2);
+    EXPECT_EQ(boxes_, 2);
+  }
+}
+
+// A handler that fails again while its box is open (a paint, say) adds no
+// second box: the box shown stays the only one.
+TEST_F(GuardedApplicationTest, AFailureWhileTheBoxIsOpenAddsNoBox) {
+  Thrower again([] { throw std::runtime_error("again"); });
+  int open_boxes = 0;
+  QTimer::singleShot(0, [&] {
+    QEvent event(QEvent::User);
+    QApplication::sendEvent(&again, &event);  // from inside the first box's loop
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "ExceptionBox" && widget->isVisible()) ++open_boxes;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->accept();
+    }
+  });
+  Thrower first([] { throw std::runtime_error("first"); });
+  QEvent event(QEvent::User);
+  QApplication::sendEvent(&first, &event);
+  EXPECT_EQ(again.handled, 1);
+  EXPECT_EQ(open_boxes, 1);
+}
+
+}  // namespace
+}  // namespace platform
