@@ -92,15 +92,18 @@ TEST_F(GuardedApplicationTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoe
 TEST_F(GuardedApplicationTest, AFailureWhileTheBoxIsOpenAddsNoBox) {
   Thrower again([] { throw std::runtime_error("again"); });
   int open_boxes = 0;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, [&] {  // runs in the first box's loop
+    // Runs in the loop of whatever box is open last: counts them, closes all.
+    QTimer::singleShot(0, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box == nullptr || !box->isVisible()) continue;
+        ++open_boxes;
+        box->accept();
+      }
+    });
     QEvent event(QEvent::User);
-    QApplication::sendEvent(&again, &event);  // from inside the first box's loop
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "ExceptionBox" && widget->isVisible()) ++open_boxes;
-    }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->accept();
-    }
+    QApplication::sendEvent(&again, &event);
   });
   Thrower first([] { throw std::runtime_error("first"); });
   QEvent event(QEvent::User);
