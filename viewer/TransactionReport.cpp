@@ -24,6 +24,7 @@ constexpr int kMaxDos2WinBytes = 256;
 constexpr size_t kLineBreakBytes = 2;
 constexpr char kCutLine[] = "----- Report cut at %zu bytes, in transaction %zu of %zu -----\r\n";
 constexpr char kOutOfMemoryLine[] = "----- Report cut: out of memory; %zu transaction(s) read -----\r\n";
+constexpr char kShortenedLine[] = "----- Report cut: not enough memory to show more than %zu bytes -----\r\n";
 
 const char* ActionLabel(int action) {
   switch (action) {
@@ -112,6 +113,19 @@ TransactionReport::TransactionReport() : m_clock(LocalNow) {}
 bool TransactionReport::ReadDos2Win() {
   CRegistryKey key(kRegistryKey, true);
   return key.ReadString(kDos2WinValue, "0", kMaxDos2WinBytes) == "1";
+}
+
+std::string TransactionReport::Shortened(std::string_view report, size_t bytes) {
+  // A whole run ends in a line break, the closing banner and a line break.
+  const std::string tail = std::string(kLineEnd) + kClosingBanner + kLineEnd;
+  if (report.ends_with(tail)) report.remove_suffix(tail.size());
+  const size_t lineEnd = report.substr(0, bytes).rfind(kLineEnd);
+  const size_t kept = lineEnd == std::string_view::npos ? 0 : lineEnd + kLineBreakBytes;
+  char line[160];
+  std::snprintf(line, sizeof(line), kShortenedLine, kept);
+  std::string shortened(report.substr(0, kept));
+  shortened.append(line).append(tail);
+  return shortened;
 }
 
 void TransactionReport::RunParse(std::string_view source, std::string_view config,

@@ -75,6 +75,12 @@ class TransactionReport : public CPOSItouchParser {
   // Whether the registry switch is on (read from the registry each call).
   static bool ReadDos2Win();
 
+  // What a window shows of `report`, a text RunParse wrote, when it cannot
+  // hold all of it: the lines that end within its first `bytes` bytes
+  // (the closing banner aside), a line saying the report was cut there,
+  // and the closing banner.
+  static std::string Shortened(std::string_view report, size_t bytes);
+
  protected:
   std::string m_output;
   unsigned char m_showBlockInfo = 0;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
@@ -16,6 +15,7 @@
 #include "platform/RegularFile.h"
 #include "viewer/EditText.h"
 #include "viewer/app/CTallyviewApp.h"
+#include "viewer/app/CheckedPrintDialog.h"
 #include "viewer/app/CTallyviewDoc.h"
 #include "viewer/app/CTallyviewView.h"
 #include "viewer/app/Resource.h"
@@ -78,6 +78,10 @@ const std::map<int, const char*>& Prompts() {
       {ID_APP_ABOUT, "Show the program's version\nAbout"},
   };
   return prompts;
+}
+
+QString PrintRefusal(const QString& file, const QString& reason) {
+  return QStringLiteral("Cannot print to %1.\n%2").arg(file, reason);
 }
 
 }  // namespace
@@ -388,7 +392,9 @@ void CMainFrame::OnFilePrint() {
   if (m_choosePrinter) {
     print = m_choosePrinter(printer);
   } else {
-    QPrintDialog dialog(&printer, this);
+    CheckedPrintDialog dialog(&printer, this, [this](QWidget* over, const QString& file, const QString& reason) {
+      m_doc.Report(PrintRefusal(file, reason), over);
+    });
     print = dialog.exec() == QDialog::Accepted;
   }
   if (!print) return;
@@ -398,7 +404,7 @@ void CMainFrame::OnFilePrint() {
   std::string refused;
   if (!file.isEmpty() &&
       !platform::RegularFile::CheckBeforeWrite(QFile::encodeName(file).toStdString(), &refused)) {
-    m_doc.Report(QStringLiteral("Cannot print to %1.\n%2").arg(file, QString::fromLocal8Bit(refused)));
+    m_doc.Report(PrintRefusal(file, QString::fromLocal8Bit(refused)));
     return;
   }
   m_activeView->Print(&printer);
@@ -410,12 +416,29 @@ void CMainFrame::OnParse() {
     // The parse reads the panes' bytes where they are.
     EditText output(m_pOutputView->Bytes());
     RunParse(m_pSourceView->text().bytes(), m_pConfigView->text().bytes(), output);
-    m_pOutputView->SetBytes(output.Text());
+    if (!ShowReport(output.Text())) m_doc.Report(QString::fromLatin1(kNoMemoryForReport));
   } catch (const std::bad_alloc&) {
-    // The program goes on; the report pane may hold less than the report.
+    // The program goes on; the report pane keeps its text.
     m_doc.Report(QString::fromLatin1(kNoMemoryForReport));
   }
   QApplication::restoreOverrideCursor();
+}
+
+bool CMainFrame::ShowReport(const std::string& report) {
+  try {
+    m_pOutputView->SetBytes(report);
+    return true;
+  } catch (const std::bad_alloc&) {
+  }
+  // Half as much each time, down to the banners alone.
+  for (size_t room = report.size() / 2;; room /= 2) {
+    try {
+      m_pOutputView->SetBytes(Shortened(report, room));
+      return false;
+    } catch (const std::bad_alloc&) {
+      if (room == 0) throw;
+    }
+  }
 }
 
 void CMainFrame::OnShowBlockInfo() {

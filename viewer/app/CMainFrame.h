@@ -2,7 +2,8 @@
 // panes side by side in a splitter (source, view configuration, report),
 // the menus, accelerators, tool bar and status bar, and the commands the
 // window handles itself: Build > Parse (F7) runs the parse over the
-// panes' bytes and writes the report into the third pane; Build > Show
+// panes' bytes and writes the report into the third pane (when memory
+// runs out there, as much of it as fits, and a message); Build > Show
 // block info (F8) toggles the block headings and database listing; a
 // double click on a "[48]" line of the configuration pane selects the
 // first "<FunctionNumber>48</FunctionNumber>" of the source pane. The
@@ -86,7 +87,13 @@ class CMainFrame : public QMainWindow, public TransactionReport {
   QAction* AddCommand(QWidget* menu, const QString& text, int id);
   void SetActiveView(CTallyviewView* view);
   void OnNextPane(int step);
+  // Prints the active pane; a print-to-file output that is not a regular
+  // file is refused with the reason before anything opens it.
   void OnFilePrint();
+  // Sets `report` into the output pane; when memory does not allow all of
+  // it, as much as fits (Shortened), and false. Throws std::bad_alloc when
+  // not even the banners fit.
+  bool ShowReport(const std::string& report);
   bool OnViewCommand(int id);
   void UpdateEditCommands();
   // The indicators ID_INDICATOR_CAPS, _NUM, _SCRL from the lock keys.

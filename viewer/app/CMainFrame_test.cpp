@@ -542,39 +542,115 @@ TEST_F(TallyviewTest, RecentFileListKeepsFourEntries) {
   RegCloseKey(key);
 }
 
-TEST_F(TallyviewTest, FileNamedOnTheCommandLine) {
-  const std::string journal = "<TransactionBlock>\r\n  <FunctionNumber>48</FunctionNumber>\r\n</TransactionBlock>";
+// The file named on the command line is shown in the source pane and is
+// that pane's own file: Ctrl+S writes the pane back to it, and to no
+// other.
+TEST_F(TallyviewTest, FileNamedOnTheCommandLineIsShownInTheSourcePane) {
+  const std::string journal = "Decoded receipt\r\n" + DecodedReceipt() + "tail\n\xC0\x98\r";
   WriteFile(files_ / "named.xml", journal);
+  WriteFile(files_ / "view.cfg", "[48]\r\nSale");
   ASSERT_TRUE(Start({QString::fromStdString((files_ / "named.xml").string())}));
-  EXPECT_EQ(source_->Bytes(), "");
+  EXPECT_EQ(source_->Bytes(), journal);
   EXPECT_EQ(config_->Bytes(), "");
+  EXPECT_EQ(app_->Document().PaneFile(0).toStdString(), (files_ / "named.xml").string());
   RecentFileList recent;
   recent.ReadList();
   EXPECT_EQ(recent.Files(), std::vector<std::string>{(files_ / "named.xml").string()});
-  // No pane holds it: Ctrl+S leaves the file as it is.
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), QStringLiteral("Ready"));
+  Screenshot(frame_, "tallyview_command_line_file");
+
+  // Ctrl+S writes it back byte for byte, without a dialog; an edit is saved
+  // to it too.
+  fs::remove(files_ / "named.xml");
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
-  EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
-  Screenshot(frame_->statusBar(), "tallyview_status_bar_nothing_saved");
+  source_->setFocus();
+  QTest::keyClick(source_, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClicks(source_, "X");
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(files_ / "named.xml"), "X" + journal);
+  EXPECT_TRUE(dialogs_.empty());
+
   // The configuration pane, once loaded, is saved to its own file; the
-  // journal named on the command line keeps its bytes.
-  WriteFile(files_ / "view.cfg", "[48]\r\nSale");
+  // journal keeps its bytes.
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
   config_->SetBytes("[48]\r\nSale <Summa>");
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
   EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[48]\r\nSale <Summa>");
-  // So after the source pane was saved to another file.
-  source_->SetBytes("source");
-  Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "copy.xml");
-  Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
-  Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(files_ / "copy.xml"), "source");
-  EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
+  EXPECT_EQ(ReadFile(files_ / "named.xml"), "X" + journal);
   app_.reset();
 
-  EXPECT_FALSE(Start({QString::fromStdString((files_ / "missing.xml").string())}));
-  EXPECT_EQ(messages_.size(), 1);
+  // Ctrl+O before any per-pane command does the same.
+  ASSERT_TRUE(Start());
+  Key(Qt::Key_O, Qt::ControlModifier, files_ / "view.cfg");
+  EXPECT_EQ(source_->Bytes(), "[48]\r\nSale <Summa>");
+  EXPECT_EQ(config_->Bytes(), "");
+  source_->SetBytes("[1]\r\nOther");
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[1]\r\nOther");
+  EXPECT_EQ(ReadFile(files_ / "named.xml"), "X" + journal);
+}
+
+// A file that cannot be opened or read, whichever command names it, is
+// said at once with the reason and changes nothing: no pane, no pane's
+// file, no recent-file list. A sparse file of a terabyte claims more than
+// memory holds; /proc/self/mem opens but fails its first read (EIO).
+TEST_F(TallyviewTest, FilesThatCannotBeReadAreSaidAndChangeNothing) {
+  const fs::path huge = files_ / "huge.xml";
+  {
+    std::ofstream create(huge);
+  }
+  fs::resize_file(huge, uintmax_t{1} << 40);
+  const struct {
+    fs::path path;
+    std::string message;
+  } files[] = {
+      {files_ / "missing.xml", "Cannot open %1.\nNo such file or directory"},
+      {"/proc/self/mem", "Cannot read %1.\nInput/output error"},
+      {huge, "Cannot read %1.\nNot enough memory"},
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> step;
+  } commands[] = {
+      {"XML source", [this](const fs::path& p) { Menu(ID_FILE_OPEN_XML_SOURCE, p); }},
+      {"view config", [this](const fs::path& p) { Menu(ID_FILE_OPEN_VIEW_CONFIG, p); }},
+      {"protocol log", [this](const fs::path& p) { Menu(ID_FILE_OPEN_PROTOCOL_LOG, p); }},
+      {"Ctrl+O", [this](const fs::path& p) { Key(Qt::Key_O, Qt::ControlModifier, p); }},
+  };
+  WriteFile(files_ / "kept.xml", "kept");
+  ASSERT_TRUE(Start());
+  Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "kept.xml");
+  config_->SetBytes("[48]");
+  for (const auto& file : files) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(command.what) + " " + file.path.string());
+      messages_.clear();
+      command.step(file.path);
+      ASSERT_EQ(messages_.size(), 1);
+      EXPECT_EQ(messages_[0], QString::fromStdString(file.message).arg(QString::fromStdString(file.path.string())));
+      EXPECT_EQ(source_->Bytes(), "kept");
+      EXPECT_EQ(config_->Bytes(), "[48]");
+      EXPECT_EQ(app_->Document().PaneFile(0).toStdString(), (files_ / "kept.xml").string());
+      EXPECT_EQ(app_->Document().PaneFile(1), QString());
+    }
+  }
+  RecentFileList recent;
+  recent.ReadList();
+  EXPECT_TRUE(recent.Files().empty());
+  app_.reset();
+
+  // Named on the command line: said, not listed, and the program does not
+  // start.
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.path.string());
+    messages_.clear();
+    EXPECT_FALSE(Start({QString::fromStdString(file.path.string())}));
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_EQ(messages_[0], QString::fromStdString(file.message).arg(QString::fromStdString(file.path.string())));
+    recent.ReadList();
+    EXPECT_TRUE(recent.Files().empty());
+  }
 }
 
 TEST_F(TallyviewTest, ProtocolLogImportFillsTheSourcePane) {

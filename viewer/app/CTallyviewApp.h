@@ -1,7 +1,7 @@
 // CTallyviewApp starts Tallyview: the document and the main window with
 // its three panes, the profile's recent-file list, and a file named on
-// the command line, opened as the document (no pane receives it, the
-// pane index being -1 then). It handles About, New and Open.
+// the command line, opened as the document: it goes into the source pane
+// and becomes that pane's file. It handles About, New and Open.
 #ifndef POSBRIDGE_VIEWER_APP_CTALLYVIEWAPP_H_
 #define POSBRIDGE_VIEWER_APP_CTALLYVIEWAPP_H_
 

@@ -3,8 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <stdexcept>
-#include <unistd.h>
+#include <string>
 
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
@@ -21,22 +20,7 @@ constexpr int kPaneFiles = 2;
 
 bool HasFile(int pane) { return pane >= 0 && pane < kPaneFiles; }
 
-// Opens `path` for reading into `file` without waiting on it; false with
-// the reason in *reason when it is not a regular file or cannot be opened.
-bool OpenForReading(const QString& path, QFile& file, QString* reason) {
-  platform::RegularFile opened = platform::RegularFile::Open(QFile::encodeName(path).toStdString());
-  if (!opened.ok()) {
-    *reason = QString::fromLocal8Bit(opened.error());
-    return false;
-  }
-  const int fd = opened.Release();
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    *reason = file.errorString();
-    return false;
-  }
-  return true;
-}
+QString Local(const std::string& text) { return QString::fromLocal8Bit(text); }
 
 }  // namespace
 
@@ -54,9 +38,9 @@ QString CTallyviewDoc::ChooseFile(FileDialog dialog) const {
   return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
-void CTallyviewDoc::Report(const QString& message) const {
+void CTallyviewDoc::Report(const QString& message, QWidget* over) const {
   if (m_report) return m_report(message);
-  QMessageBox::warning(m_window, QString::fromLatin1(kAppTitle), message);
+  QMessageBox::warning(over != nullptr ? over : m_window, QString::fromLatin1(kAppTitle), message);
 }
 
 void CTallyviewDoc::OnOpenXmlSource() { PaneCommand(kSourcePane, FileDialog::kOpen); }
@@ -79,19 +63,9 @@ void CTallyviewDoc::OnOpenProtocolLog() {
   const QString path = ChooseFile(FileDialog::kOpen);
   if (path.isEmpty()) return;
   m_paneIndex = kSourcePane;
-  QFile file;
-  QString reason;
-  if (!OpenForReading(path, file, &reason)) {
-    Report(QStringLiteral("Cannot open %1.\n%2").arg(path, reason));
-    return;
-  }
-  const QByteArray log = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    Report(QStringLiteral("Cannot read %1.\n%2").arg(path, file.errorString()));
-    return;
-  }
-  m_views.at(kSourcePane)->SetBytes(
-      ProtocolLog::ToJournal(std::string_view(log.constData(), static_cast<size_t>(log.size()))));
+  std::string log;
+  if (!ReadDocument(path, &log)) return;
+  m_views.at(kSourcePane)->SetBytes(ProtocolLog::ToJournal(log));
   // The pane holds Journal blocks now: saving them over the log would lose it.
   m_paneFiles[kSourcePane].clear();
 }
@@ -109,7 +83,11 @@ void CTallyviewDoc::OnFileOpen() {
 }
 
 bool CTallyviewDoc::OpenDocumentFile(const QString& path) {
-  if (!SaveModified() || !OnOpenDocument(path)) return false;
+  if (!SaveModified()) return false;
+  // Before any per-pane command the file goes where File > Open > XML
+  // source puts it.
+  if (m_paneIndex == -1) m_paneIndex = kSourcePane;
+  if (!OnOpenDocument(path)) return false;
   SetPathName(path);
   return true;
 }
@@ -145,56 +123,45 @@ void CTallyviewDoc::SetPaneFile(const QString& path) {
   if (HasFile(m_paneIndex)) m_paneFiles[m_paneIndex] = path;
 }
 
+bool CTallyviewDoc::ReadDocument(const QString& path, std::string* bytes) const {
+  platform::RegularFile file = platform::RegularFile::Open(QFile::encodeName(path).toStdString());
+  if (!file.ok()) {
+    Report(QStringLiteral("Cannot open %1.\n%2").arg(path, Local(file.error())));
+    return false;
+  }
+  if (!file.ReadAll(bytes)) {
+    Report(QStringLiteral("Cannot read %1.\n%2").arg(path, Local(file.error())));
+    return false;
+  }
+  return true;
+}
+
+CTallyviewView* CTallyviewDoc::ChosenPane() const {
+  if (m_paneIndex < 0 || static_cast<size_t>(m_paneIndex) >= m_views.size()) return nullptr;
+  return m_views[static_cast<size_t>(m_paneIndex)];
+}
+
 bool CTallyviewDoc::OnOpenDocument(const QString& path) {
-  QFile file;
-  QString reason;
-  if (!OpenForReading(path, file, &reason)) {
-    Report(QStringLiteral("Cannot open %1.\n%2").arg(path, reason));
-    return false;
-  }
-  try {
-    Serialize(file, false);
-  } catch (const std::exception& e) {
-    Report(QStringLiteral("Cannot read %1.\n%2").arg(path, QString::fromLocal8Bit(e.what())));
-    return false;
-  }
+  CTallyviewView* pane = ChosenPane();
+  if (pane == nullptr) return false;
+  std::string bytes;
+  if (!ReadDocument(path, &bytes)) return false;
+  pane->SetBytes(bytes);
   SetPaneFile(path);
   return true;
 }
 
 bool CTallyviewDoc::OnSaveDocument(const QString& path) {
-  if (m_paneIndex == -1) return true;
-  if (m_paneIndex < 0 || static_cast<size_t>(m_paneIndex) >= m_views.size()) return false;
+  const CTallyviewView* pane = ChosenPane();
+  if (pane == nullptr) return false;
   // Nothing is waited on, the old file stays until the new one is whole,
   // and a write the disk cuts short is said; no temporary file is left by
   // the time the message shows.
   std::string error;
-  const std::string_view bytes = m_views[static_cast<size_t>(m_paneIndex)]->text().bytes();
-  if (!platform::SaveFile(QFile::encodeName(path).toStdString(), bytes, &error)) {
-    Report(QStringLiteral("Cannot save %1.\n%2").arg(path, QString::fromLocal8Bit(error)));
+  if (!platform::SaveFile(QFile::encodeName(path).toStdString(), pane->text().bytes(), &error)) {
+    Report(QStringLiteral("Cannot save %1.\n%2").arg(path, Local(error)));
     return false;
   }
   SetPaneFile(path);
   return true;
-}
-
-void CTallyviewDoc::Serialize(QFileDevice& file, bool storing) {
-  if (m_paneIndex == -1) return;
-  if (m_paneIndex < 0 || static_cast<size_t>(m_paneIndex) >= m_views.size()) {
-    throw std::invalid_argument("no pane at the document's pane index");
-  }
-  CTallyviewView* view = m_views[static_cast<size_t>(m_paneIndex)];
-  if (storing) {
-    std::string_view bytes = view->text().bytes();
-    // A short write is followed by one that says why it stopped.
-    while (!bytes.empty()) {
-      const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-      if (written <= 0) throw std::runtime_error(file.errorString().toStdString());
-      bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
-  view->SetBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
