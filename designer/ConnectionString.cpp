@@ -10,6 +10,16 @@ constexpr std::string_view kBlanks = " \t\r\n";
 // deeper than this that names a password is dropped.
 constexpr int kMaxNesting = 8;
 
+// A UTF-8 byte order mark, as some editors write at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string LowerKey(std::string_view key) {
+  std::string lower(key);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
 bool SameKey(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -111,6 +121,7 @@ bool ShowsKey(std::string_view value, std::string_view key) {
 ConnectionString ConnectionString::FromFileDsn(std::string_view text) {
   ConnectionString result(Syntax::kOdbc);
   bool in_odbc = false;
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = Trim(text.substr(0, end));
@@ -195,32 +206,40 @@ std::optional<ConnectionString> ConnectionString::Parse(std::string_view text, S
 }
 
 std::string ConnectionString::Get(std::string_view key) const {
-  for (const auto& [k, v] : pairs_) {
-    if (SameKey(k, key)) return v;
-  }
-  return {};
+  const auto it = index_.find(LowerKey(key));
+  return it == index_.end() ? std::string() : pairs_[it->second].second;
 }
 
-bool ConnectionString::Has(std::string_view key) const {
-  return std::any_of(pairs_.begin(), pairs_.end(), [&](const auto& p) { return SameKey(p.first, key); });
-}
+bool ConnectionString::Has(std::string_view key) const { return index_.count(LowerKey(key)) != 0; }
 
 void ConnectionString::Set(std::string_view key, std::string_view value) {
-  for (auto& [k, v] : pairs_) {
-    if (SameKey(k, key)) {
-      v = value;
-      return;
-    }
+  const auto [it, added] = index_.try_emplace(LowerKey(key), pairs_.size());
+  if (!added) {
+    pairs_[it->second].second = value;
+    return;
   }
   pairs_.emplace_back(key, value);
 }
 
+void ConnectionString::Reindex() {
+  index_.clear();
+  for (size_t i = 0; i < pairs_.size(); ++i) index_.emplace(LowerKey(pairs_[i].first), i);
+}
+
 void ConnectionString::Remove(std::string_view key) {
-  std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key); });
+  if (std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key); }) != 0) Reindex();
 }
 
 void ConnectionString::RemoveEverywhere(std::string_view key) {
-  std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key) || ShowsKey(p.second, key); });
+  if (std::erase_if(pairs_, [&](const auto& p) { return SameKey(p.first, key) || ShowsKey(p.second, key); }) != 0) {
+    Reindex();
+  }
+}
+
+void ConnectionString::RemoveHidden(std::string_view key) {
+  if (std::erase_if(pairs_, [&](const auto& p) { return !SameKey(p.first, key) && ShowsKey(p.second, key); }) != 0) {
+    Reindex();
+  }
 }
 
 std::string ConnectionString::GetUnquoted(std::string_view key) const {
@@ -235,9 +254,7 @@ void ConnectionString::SetQuoted(std::string_view key, std::string_view text) {
 void ConnectionString::RemovePasswords() { StripPasswords(0); }
 
 bool ConnectionString::StripPasswords(int depth) {
-  const size_t before = pairs_.size();
-  std::erase_if(pairs_, [](const auto& p) { return IsPasswordKey(p.first); });
-  bool changed = pairs_.size() != before;
+  bool changed = std::erase_if(pairs_, [](const auto& p) { return IsPasswordKey(p.first); }) != 0;
   for (auto it = pairs_.begin(); it != pairs_.end();) {
     std::string& value = it->second;
     if (value.find('=') == std::string::npos) {
@@ -267,6 +284,7 @@ bool ConnectionString::StripPasswords(int depth) {
     }
     ++it;
   }
+  if (changed) Reindex();
   return changed;
 }
 

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,14 +45,17 @@ class ConnectionString {
                                                Syntax syntax = Syntax::kOleDb);
   // The ODBC string of a file DSN's text: the keys of its [ODBC] section
   // (the section's name without regard to case; blanks around keys and
-  // values dropped; lines starting with ';' or '#' are comments), each value
-  // as it stands when it is braced, else braced where it would be syntax.
+  // values dropped; lines starting with ';' or '#' are comments, and lines
+  // with an empty key are passed over; a UTF-8 byte order mark at the start
+  // is skipped), each value as it stands when it is braced, else braced
+  // where it would be syntax. Time is linear in the text's length.
   static ConnectionString FromFileDsn(std::string_view text);
 
   // The value of key; empty when it is not there.
   std::string Get(std::string_view key) const;
   bool Has(std::string_view key) const;
-  // Sets key, in place when it is there, else at the end.
+  // Sets key, in place when it is there, else at the end; a look-up by
+  // key, so a string of n keys is built in linear time.
   void Set(std::string_view key, std::string_view value);
   // ODBC only: key's value with its braces taken off ("}}" read as '}'),
   // and key set to text, braced where ';', '=', a brace or outer blanks
@@ -63,6 +67,8 @@ class ConnectionString {
   // reader that splits the string at every ';', braces or not (as the
   // SQLite ODBC driver does: "Foo={a;NoCreat=0}" sets its NoCreat).
   void RemoveEverywhere(std::string_view key);
+  // ODBC only: the same, but key's own pair stays.
+  void RemoveHidden(std::string_view key);
 
   void RemovePasswords();
 
@@ -78,9 +84,13 @@ class ConnectionString {
  private:
   // RemovePasswords at a nesting depth; true when something was removed.
   bool StripPasswords(int depth);
+  // index_ made afresh from pairs_, after pairs were removed.
+  void Reindex();
 
   Syntax syntax_;
   std::vector<std::pair<std::string, std::string>> pairs_;
+  // Each key in lower case -> its place in pairs_.
+  std::unordered_map<std::string, size_t> index_;
 };
 
 #endif  // POSBRIDGE_DESIGNER_CONNECTIONSTRING_H_

@@ -3,27 +3,10 @@
 // reads or writes data, and the names it is given go to the driver's
 // metadata calls only.
 //
-// Providers (the "Provider" key, without regard to case or a ".N" version):
-//   SQLite    "Data Source" is a database file, opened read-only; a file that
-//             does not exist is an error and is never created, and anything
-//             but a regular file (or a link to one), such as a FIFO or a
-//             device, is refused without waiting.
-//   MSDASQL   ODBC through unixODBC: "Data Source" names a data source, or
-//             "Extended Properties" (or "Data Source" itself) holds an ODBC
-//             string such as "DRIVER={SQLite3};DATABASE=/data/pos.db";
-//             opened in read-only access mode, and the driver is told not to
-//             make a database file that is not there. A file DSN, named by
-//             FILEDSN or by a data source name holding ".dsn", is read here
-//             (a regular file only) and its keys used. A string without
-//             "Provider" means MSDASQL.
-// Any other provider is an error ("Provider cannot be found. ...").
-// "User ID" is the user name. A password is taken only as an argument of
-// Open, used for that opening and not kept. For ODBC both are quoted as
-// ODBC values and come after every other key, so that they replace no key
-// the string sets; but a driver that splits its string at every ';',
-// braces or not (the SQLite ODBC driver), reads a "key=value" written in
-// them as a key of its own when the string has not set that key before
-// (a password "x};LoadExt=/lib.so;{" makes it load that library).
+// What the driver is handed comes from ConnectionBuilder, which keeps the
+// promise that listing names creates, changes and waits on nothing, and
+// refuses what it cannot keep so. SQLite files are opened read-only, ODBC
+// connections in read-only access mode.
 //
 // Errors carry the driver's text. Needs a QCoreApplication.
 #ifndef POSBRIDGE_DESIGNER_DATABASESCHEMA_H_

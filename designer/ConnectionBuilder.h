@@ -1,0 +1,94 @@
+// ConnectionBuilder turns the connection string the designer keeps (UTF-8)
+// and a password typed for one opening into what a database driver is
+// handed. It is the one place that keeps the designer's promise about a
+// database: listing its names never creates, changes or waits on anything.
+//
+// Providers (the "Provider" key, without regard to case or a ".N" version):
+//   SQLite    "Data Source" is a database file, opened read-only; it must
+//             be a regular file (or a link to one).
+//   MSDASQL   ODBC: "Extended Properties" (or "Data Source" when it holds
+//             '=') is an ODBC string, else "Data Source" names a data
+//             source. A file DSN (FILEDSN, or a data source name holding
+//             ".dsn") is read here (a regular file of at most
+//             kMaxFileDsnBytes, UTF-8, a byte order mark skipped) and its
+//             keys are used, the string's going over them. No "Provider"
+//             means MSDASQL.
+// Any other provider is refused ("Provider cannot be found. ...").
+//
+// What is handed over, for ODBC the whole string as the driver manager and
+// the driver receive it (Qt's ODBC driver adds "DSN=" or "FILEDSN=" in
+// front of a name and UID and PWD after it; `odbc_name` is made so that
+// this gives exactly `driver_text`):
+//   - holds no NUL byte and is valid UTF-8;
+//   - fits the SQLite ODBC driver's buffer (fewer than kDriverBufferBytes
+//     bytes), which would otherwise cut it;
+//   - begins with NoCreat=1, JournalMode=query and TraceFile=/dev/null
+//     (after the data source name where there is one): that driver takes a
+//     key's first occurrence, also over the data source's own settings, so
+//     it makes no database file, switches no journal mode and writes no
+//     trace; every other NoCreat, JournalMode, TraceFile, SAVEFILE (the
+//     driver manager's copy of the string to a file) and FILEDSN goes, also
+//     one that a reader splitting at every ';' would find in a braced value;
+//   - names no FIFO, device or folder where something is opened: a DRIVER
+//     that is a path, the database file that the string names and the
+//     names SQLite opens beside it (-journal, -wal, -shm) are each missing
+//     or a regular file. (A data source's own database, which the driver
+//     reads from the ODBC configuration, is not looked at.)
+// Anything that cannot be kept so is refused with a message; nothing is
+// cut or changed silently. "User ID" is the user name; for ODBC the user
+// name and password are braced where they hold syntax and come after
+// every other key.
+#ifndef POSBRIDGE_DESIGNER_CONNECTIONBUILDER_H_
+#define POSBRIDGE_DESIGNER_CONNECTIONBUILDER_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ConnectionBuilder {
+ public:
+  static constexpr const char* kNoProvider = "Provider cannot be found. It may not be properly installed.";
+  // The SQLite ODBC driver copies its connection string into a buffer of
+  // this many bytes, its terminator included.
+  static constexpr size_t kDriverBufferBytes = 4096;
+  // A file DSN holds a few lines; a larger file is refused before it is read.
+  static constexpr size_t kMaxFileDsnBytes = 1 << 20;
+  // The keys put first, in this order.
+  static constexpr const char* kGuardKeys = "NoCreat=1;JournalMode=query;TraceFile=/dev/null";
+
+  enum class Kind { kSqlite, kOdbc };
+
+  struct Connection {
+    Kind kind = Kind::kSqlite;
+    // SQLite: the database file.
+    std::string database;
+    // ODBC: the name given to Qt's ODBC driver, and the user name and
+    // password it appends (empty when not given).
+    std::string odbc_name;
+    std::string user;
+    std::string password;
+    // ODBC: the string the driver manager receives.
+    std::string driver_text;
+  };
+
+  // What connection and password give; nullopt with *error set when they
+  // are refused.
+  static std::optional<Connection> Build(std::string_view connection, std::string_view password,
+                                         std::string* error);
+
+  // The value of key as the SQLite ODBC driver reads it from text: the
+  // first segment, splitting at every ';' whatever braces say, whose name
+  // is key (case ignored); the driver's reading stops at a segment without
+  // '='. nullopt when it finds none.
+  static std::optional<std::string> DriverSetting(std::string_view text, std::string_view key);
+
+ private:
+  static std::optional<Connection> BuildOdbc(const class ConnectionString& connection, std::string_view password,
+                                             std::string* error);
+  // Refuses the database file the driver will open, and the names SQLite
+  // opens beside it, when one is there but is not a regular file.
+  static bool CheckDatabaseFiles(const std::string& database, std::string* error);
+};
+
+#endif  // POSBRIDGE_DESIGNER_CONNECTIONBUILDER_H_
