@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/RegularFile.h"
+#include "platform/registry/LinkWalk.h"
+
 namespace platform {
 namespace {
 
@@ -23,8 +26,6 @@ constexpr mode_t kMachineFileMode = 0644;
 // A temporary file is "<hive>.reg" + this + six characters from mkstemp.
 constexpr std::string_view kTempInfix = ".tmp-";
 constexpr size_t kTempRandomLength = 6;
-// Links followed before a chain counts as a loop (the kernel's limit).
-constexpr int kMaxLinkHops = 40;
 
 std::string Getenv(const char* name) {
   const char* value = std::getenv(name);
@@ -45,41 +46,6 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file that a write to `path` replaces: path itself, or where the chain
-// of symbolic links that starts there ends (a file that may not exist
-// yet), so that the links stay links. False for a chain that loops or
-// cannot be read.
-bool FinalTarget(const std::string& path, std::string* target) {
-  std::string current = path;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *target = current;
-      return true;
-    }
-    std::error_code ec;
-    const std::filesystem::path next = std::filesystem::read_symlink(current, ec);
-    if (ec) return false;
-    // A relative link is relative to the folder that holds it.
-    current = next.is_absolute() ? next.string() : FolderOf(current) + "/" + next.string();
-  }
-  return false;
-}
-
-// Reads the whole file behind fd.
-bool ReadAll(int fd, std::string& out) {
-  char buf[65536];
-  while (true) {
-    const ssize_t n = read(fd, buf, sizeof(buf));
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    out.append(buf, static_cast<size_t>(n));
-  }
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -187,33 +153,30 @@ std::string HiveStore::FilePath(Hive hive) {
 const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
   Cached& entry = cache_[static_cast<int>(hive)];
   const std::string path = FilePath(hive);
-  // Without O_NONBLOCK a FIFO in the hive's place would hold the open until
-  // a writer comes; it is refused below like anything but a regular file.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st {};
-  int error = 0;
-  if (fd < 0 || fstat(fd, &st) != 0) error = errno;
-  if (error != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) close(fd);
-    // Only a file that is not there is missing: a link into a folder we may
-    // not enter, or a loop of links, is a hive whose content is unknown.
-    const bool missing = fd < 0 && error == ENOENT;
-    return Unreadable(entry, hive, path, missing,
-                      error != 0 ? std::strerror(error) : "not a regular file");
+  // The file is opened where the walk ended, past every link it checked.
+  const LinkWalk walk = LinkWalk::Follow(path);
+  if (!walk.ok()) return Unreadable(entry, hive, path, std::string(), false, walk.reason());
+  // Only a file that is not there is missing: a link into a folder we may
+  // not enter, or a FIFO in the hive's place, is a hive whose content is
+  // unknown.
+  RegularFile file = RegularFile::Open(walk.path());
+  if (!file.ok()) {
+    return Unreadable(entry, hive, path, walk.path(), file.missing(), file.error());
   }
-  const bool cached = entry.content && entry.exists && !entry.unreadable && entry.path == path;
+  struct stat st {};
+  if (fstat(file.fd(), &st) != 0) {
+    return Unreadable(entry, hive, path, walk.path(), false, std::strerror(errno));
+  }
+  const bool cached = entry.content && entry.exists && !entry.unreadable &&
+                      entry.path == path && entry.target == walk.path();
   if (cached && !verify && entry.device == st.st_dev && entry.inode == st.st_ino &&
       entry.size == st.st_size && entry.modified.tv_sec == st.st_mtim.tv_sec &&
       entry.modified.tv_nsec == st.st_mtim.tv_nsec) {
-    close(fd);
     return entry;
   }
   std::string text;
-  const bool read_ok = ReadAll(fd, text);
-  const int read_error = errno;
-  close(fd);
-  if (!read_ok) {
-    return Unreadable(entry, hive, path, /*missing=*/false, std::strerror(read_error));
+  if (!file.ReadAll(&text)) {
+    return Unreadable(entry, hive, path, walk.path(), false, file.error());
   }
   if (cached && text == entry.text) {
     entry.device = st.st_dev;
@@ -228,24 +191,26 @@ const HiveStore::Cached& HiveStore::Refresh(Hive hive, bool verify) {
     std::fprintf(stderr, "registry: %s: line %d skipped: %s\n", path.c_str(), line,
                  reason.c_str());
   });
-  entry = Cached{path, true, st.st_dev, st.st_ino, st.st_mtim, st.st_size,
+  entry = Cached{path, walk.path(), true, st.st_dev, st.st_ino, st.st_mtim, st.st_size,
                  static_cast<mode_t>(st.st_mode & 07777), skipped > 0, false, std::move(text),
                  std::move(content)};
   return entry;
 }
 
 const HiveStore::Cached& HiveStore::Unreadable(Cached& entry, Hive hive, const std::string& path,
-                                               bool missing, const char* reason) {
+                                               const std::string& target, bool missing,
+                                               const std::string& reason) {
   // Said once, not on every call that finds the file in the same state.
-  if (entry.content && entry.path == path && entry.exists == !missing &&
-      entry.unreadable == !missing) {
+  if (entry.content && entry.path == path && entry.target == target &&
+      entry.exists == !missing && entry.unreadable == !missing) {
     return entry;
   }
   entry = Cached{};
   entry.path = path;
+  entry.target = target;
   entry.content = std::make_shared<RegistryHive>(RootName(hive));
   if (!missing) {
-    std::fprintf(stderr, "registry: %s: cannot be read: %s\n", path.c_str(), reason);
+    std::fprintf(stderr, "registry: %s: cannot be read: %s\n", path.c_str(), reason.c_str());
     entry.exists = true;
     entry.unreadable = true;
   }
@@ -259,11 +224,10 @@ std::shared_ptr<const RegistryHive> HiveStore::Read(Hive hive) {
 
 bool HiveStore::Writable(Hive hive) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string path = FilePath(hive);
-  // Written where its links end (Modify refuses a loop as unreadable).
-  std::string target = path;
-  FinalTarget(path, &target);
-  return WritableLocked(hive, target);
+  // Written where its links end; a path that cannot be followed there is
+  // never written (Modify refuses it as unreadable).
+  const LinkWalk walk = LinkWalk::Follow(FilePath(hive));
+  return walk.ok() && WritableLocked(hive, walk.path());
 }
 
 void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
@@ -316,15 +280,15 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   std::lock_guard<std::mutex> lock(mutex_);
   // A hive whose content is unknown is refused as such before anything
   // else: no write may take its place.
-  if (Refresh(hive).unreadable) return ERROR_CANTREAD;
+  const Cached& found = Refresh(hive);
+  if (found.unreadable) return ERROR_CANTREAD;
   // A hive behind symbolic links is written where they end, under the lock
-  // of that file, whichever link a writer came through.
-  const std::string path = FilePath(hive);
-  std::string target;
-  if (!FinalTarget(path, &target)) return ERROR_CANTREAD;
+  // of that file, whichever link a writer came through; the folders there
+  // are made as they would be for the hive's own path.
+  const std::string target = found.target;
   if (!WritableLocked(hive, target)) return ERROR_ACCESS_DENIED;
   std::error_code ec;
-  std::filesystem::create_directories(FolderOf(path), ec);
+  std::filesystem::create_directories(FolderOf(target), ec);
   if (ec) return ERROR_CANTWRITE;
   FileLock file_lock(target + ".lock");
   if (!file_lock.held()) return ERROR_CANTWRITE;

@@ -11,7 +11,10 @@
 // is free), so a killed writer leaves no litter beyond the next write.
 // A hive file that is a symbolic link is written through it: the lock, the
 // temporary file and the backup sit beside the file where the chain of
-// links ends, which is replaced, so the links stay links.
+// links ends, which is replaced, so the links stay links; folders missing
+// there are made. Links are followed as LinkWalk does: one that another
+// user may have planted (see LinkWalk.h) is not followed, and the hive
+// reads as one that cannot be read. The file is read through RegularFile.
 #ifndef POSBRIDGE_PLATFORM_REGISTRY_HIVESTORE_H_
 #define POSBRIDGE_PLATFORM_REGISTRY_HIVESTORE_H_
 
@@ -45,14 +48,17 @@ class HiveStore {
   static std::string FilePath(Hive hive);
 
   // The current content; an empty hive when the file does not exist or
-  // cannot be read (no read permission, a read error, a link into a folder
-  // that may not be entered, a loop of links, or anything but a regular
-  // file, such as a FIFO or a folder: the open never waits). Only a file
-  // that is not there (ENOENT) counts as missing.
+  // cannot be read (no read permission, a read error, not enough memory, a
+  // link into a folder that may not be entered, a loop of links, a link
+  // another user may have planted, or anything but a regular file, such as
+  // a FIFO or a folder: the open never waits). Only a file that is not
+  // there (ENOENT) counts as missing.
   std::shared_ptr<const RegistryHive> Read(Hive hive);
 
-  // False when the hive is marked read-only or the file or its folder (of
-  // the file where the hive's links end) may not be written by this user.
+  // False when the hive is marked read-only, when its links cannot be
+  // followed to a file, or when that file, or its folder (the nearest one
+  // that exists, if the file is not there yet), may not be written by this
+  // user.
   bool Writable(Hive hive);
   void SetReadOnly(Hive hive, bool readOnly);
 
@@ -69,6 +75,7 @@ class HiveStore {
  private:
   struct Cached {
     std::string path;
+    std::string target;  // where path's links end (canonical); empty if they cannot be followed
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -91,7 +98,8 @@ class HiveStore {
   // Makes entry the empty content of a hive file that is missing or cannot
   // be read (saying why once); mutex_ held.
   static const Cached& Unreadable(Cached& entry, Hive hive, const std::string& path,
-                                  bool missing, const char* reason);
+                                  const std::string& target, bool missing,
+                                  const std::string& reason);
   // Whether the hive may be written at `target`, the file where its links
   // end; mutex_ held.
   bool WritableLocked(Hive hive, const std::string& target) const;

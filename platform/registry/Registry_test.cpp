@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "platform/registry/RegistryHive.h"
+#include "testsupport/AsOtherUser.h"
 #include "testsupport/TempRegistryDir.h"
 
 namespace {
@@ -53,37 +53,73 @@ std::vector<std::string> StrayFiles(const fs::path& dir) {
   return names;
 }
 
-// Makes file permissions hold for the calling thread even when it runs as
-// root: drops the capabilities that override them from the thread's
-// effective set. They stay permitted and come back when the object goes.
-class PermissionsHold {
- public:
-  PermissionsHold() {
-    ok_ = syscall(SYS_capget, &header_, saved_) == 0;
-    if (!ok_) return;
-    __user_cap_data_struct dropped[2] = {saved_[0], saved_[1]};
-    dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    ok_ = syscall(SYS_capset, &header_, dropped) == 0;
-  }
-  ~PermissionsHold() {
-    if (ok_) syscall(SYS_capset, &header_, saved_);
-  }
-  PermissionsHold(const PermissionsHold&) = delete;
-  PermissionsHold& operator=(const PermissionsHold&) = delete;
-
-  bool ok() const { return ok_; }
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-  bool ok_ = false;
-};
-
 bool CanOpenForReading(const fs::path& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   close(fd);
   return true;
+}
+
+// What code run as another user found: its exit status (the number of its
+// checks that failed, or -1 when it did not exit normally) and what it
+// wrote to standard error.
+struct ChildRun {
+  int failed;
+  std::string messages;
+};
+
+// For code run in a child: a check that fails is said on standard error
+// and counted.
+class ChildChecks {
+ public:
+  void Equal(LONG got, LONG want, const std::string& what) {
+    if (got == want) return;
+    std::fprintf(stderr, "check failed: %s: %ld, expected %ld\n", what.c_str(),
+                 static_cast<long>(got), static_cast<long>(want));
+    ++failed_;
+  }
+  void True(bool holds, const std::string& what) {
+    if (holds) return;
+    std::fprintf(stderr, "check failed: %s\n", what.c_str());
+    ++failed_;
+  }
+  int failed() const { return failed_; }
+
+ private:
+  int failed_ = 0;
+};
+
+// Gives `root` and everything under it (links themselves, not what they
+// name) to the user testsupport::AsOtherUser runs as, when the test runs as
+// root; otherwise they are the test's user's already.
+bool GiveToOtherUser(const fs::path& root) {
+  if (geteuid() != 0) return true;
+  bool ok = lchown(root.c_str(), testsupport::kNobody, testsupport::kNobody) == 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    ok &= lchown(entry.path().c_str(), testsupport::kNobody, testsupport::kNobody) == 0;
+  }
+  return ok;
+}
+
+// Runs body in a child process that is not root, with the registry in
+// `folder`, and keeps what it writes to standard error. Permissions hold
+// there as they do for any user, root's access() included.
+ChildRun RunAsOtherUser(const fs::path& folder, const std::function<void(ChildChecks&)>& body) {
+  FILE* messages = std::tmpfile();
+  if (messages == nullptr) return {-1, "no temporary file"};
+  const int status = testsupport::AsOtherUser([&] {
+    if (dup2(fileno(messages), STDERR_FILENO) < 0) return 125;
+    setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+    ChildChecks checks;
+    body(checks);
+    return std::min(checks.failed(), 100);
+  });
+  std::string text;
+  std::rewind(messages);
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof(buf), messages)) > 0;) text.append(buf, n);
+  std::fclose(messages);
+  return {status, text};
 }
 
 // Points the registry at a fresh temporary folder for each test.
@@ -430,26 +466,24 @@ TEST_F(RegistryTest, HiveThatCannotBeReadIsNeverRewritten) {
   const std::string original =
       "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Velmar]\n\"kept\"=\"1\"\n\n";
   std::ofstream(file, std::ios::binary) << original;
+  ASSERT_TRUE(GiveToOtherUser(dir_));
   ASSERT_EQ(chmod(file.c_str(), 0200), 0);
-  {
-    PermissionsHold hold;  // so that mode 0200 means the same to root
-    ASSERT_TRUE(hold.ok());
-    ASSERT_FALSE(CanOpenForReading(file));
-    testing::internal::CaptureStderr();
+  const ChildRun run = RunAsOtherUser(dir_, [&](ChildChecks& check) {
+    check.True(!CanOpenForReading(file), "the hive cannot be opened for reading");
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Velmar", 0, KEY_READ, &key),
-              ERROR_FILE_NOT_FOUND);
+    check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Velmar", 0, KEY_READ, &key),
+                ERROR_FILE_NOT_FOUND, "open");
     for (const char* name : {"First", "Second"}) {
-      EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                &key, nullptr),
-                ERROR_CANTREAD)
-          << name;
+      check.Equal(RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_CANTREAD, name);
     }
-    EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_CANTREAD);
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_NE(messages.find("HKEY_CURRENT_USER.reg: cannot be read"), std::string::npos)
-        << messages;
-  }
+    check.Equal(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_CANTREAD, "delete tree");
+  });
+  EXPECT_EQ(run.failed, 0) << run.messages;
+  EXPECT_NE(run.messages.find("HKEY_CURRENT_USER.reg: cannot be read: Permission denied"),
+            std::string::npos)
+      << run.messages;
   ASSERT_EQ(chmod(file.c_str(), 0600), 0);
   EXPECT_EQ(FileText(file), original);
   EXPECT_FALSE(fs::exists(dir_ / "HKEY_CURRENT_USER.reg.bak"));
@@ -463,18 +497,19 @@ TEST_F(RegistryTest, HiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
     const char* what;
     std::function<bool(const fs::path& hive)> make;
     fs::file_type type;  // of the hive's path afterwards
+    const char* message;  // why it cannot be read
   };
   const Case cases[] = {
       {"a FIFO", [](const fs::path& hive) { return mkfifo(hive.c_str(), 0600) == 0; },
-       fs::file_type::fifo},
+       fs::file_type::fifo, "a FIFO, not a regular file"},
       {"a symlink to a FIFO",
        [](const fs::path& hive) {
          const fs::path fifo = hive.parent_path() / "fifo";
          return mkfifo(fifo.c_str(), 0600) == 0 && symlink(fifo.c_str(), hive.c_str()) == 0;
        },
-       fs::file_type::symlink},
+       fs::file_type::symlink, "a FIFO, not a regular file"},
       {"a folder", [](const fs::path& hive) { return fs::create_directory(hive); },
-       fs::file_type::directory},
+       fs::file_type::directory, "a folder, not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -503,7 +538,7 @@ TEST_F(RegistryTest, HiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(read, ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(write, ERROR_CANTREAD);
-    EXPECT_NE(messages.find("HKEY_CURRENT_USER.reg: cannot be read: not a regular file"),
+    EXPECT_NE(messages.find(std::string("HKEY_CURRENT_USER.reg: cannot be read: ") + c.message),
               std::string::npos)
         << messages;
     EXPECT_EQ(fs::symlink_status(hive).type(), c.type);
@@ -539,6 +574,8 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
        "cannot be read: Permission denied"},
       {"a loop of links", "loop.reg", "cannot be read: Too many levels of symbolic links"},
       {"a link through a plain file", "plain/hive.reg", "cannot be read: Not a directory"},
+      {"a link through a plain file and back", "plain/../plain",
+       "cannot be read: Not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -549,23 +586,23 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
     std::ofstream(folder / "plain", std::ios::binary) << original;
     ASSERT_EQ(symlink("HKEY_CURRENT_USER.reg", (folder / "loop.reg").c_str()), 0);
     ASSERT_EQ(symlink(c.link, hive.c_str()), 0);
+    ASSERT_TRUE(GiveToOtherUser(dir_));
     ASSERT_EQ(chmod((folder / "closed").c_str(), 0), 0);
-    setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
-    {
-      PermissionsHold hold;  // so that the closed folder is closed to root too
-      ASSERT_TRUE(hold.ok());
-      testing::internal::CaptureStderr();
+    const ChildRun run = RunAsOtherUser(folder, [](ChildChecks& check) {
       HKEY key = nullptr;
-      EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-      EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "New", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &key, nullptr),
-                ERROR_CANTREAD);
-      EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_CANTREAD);
-      const std::string messages = testing::internal::GetCapturedStderr();
-      EXPECT_NE(messages.find(std::string("HKEY_CURRENT_USER.reg: ") + c.message),
-                std::string::npos)
-          << messages;
-    }
+      check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key),
+                  ERROR_FILE_NOT_FOUND, "open");
+      check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "", 0, KEY_ALL_ACCESS, &key),
+                  ERROR_ACCESS_DENIED, "open the root for writing");
+      check.Equal(RegCreateKeyExA(HKEY_CURRENT_USER, "New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_CANTREAD, "create");
+      check.Equal(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_CANTREAD, "delete tree");
+    });
+    EXPECT_EQ(run.failed, 0) << run.messages;
+    EXPECT_NE(run.messages.find(std::string("HKEY_CURRENT_USER.reg: ") + c.message),
+              std::string::npos)
+        << run.messages;
     ASSERT_EQ(chmod((folder / "closed").c_str(), 0700), 0);
     ASSERT_EQ(fs::symlink_status(hive).type(), fs::file_type::symlink);
     EXPECT_EQ(fs::read_symlink(hive), c.link);
@@ -579,31 +616,43 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
     EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "closed",
                                                "closed/hive.reg", "loop.reg", "plain"}));
   }
-  setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
 }
 
 // A write to a hive behind links goes where the links end: the file there
 // gets the new content (its mode kept), its temporary file, lock and backup
-// sit beside it, and the links stay links. Writes used to replace the
-// first link with a file and leave the target stale. The links' folder is
-// never written: a write goes through even where it may not be written.
+// sit beside it, folders missing there are made, and the links stay links.
+// Writes used to replace the first link with a file and leave the target
+// stale; a link to a folder not made yet, or links whose texts joined
+// were longer than a path may be, could not be written (ERROR_CANTWRITE)
+// though the hive said it could. The links' folder is never written: a
+// write goes through even where it may not be written. Run as a user that
+// is not root, for whom such a folder is closed.
 TEST_F(RegistryTest, WriteThroughLinksUpdatesTheFileWhereTheyEnd) {
   const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"old\"=\"1\"\n\n";
   const std::string damaged = good + "[HKEY_CURRENT_USER\\K]\n\"bad\"=\"unclosed\n";
+  // Texts that say "here" over and over: 2,400 characters a link.
+  constexpr int kLongPadding = 1200;
   struct Case {
     const char* what;
     const char* content;  // of the target before; null: no target yet
+    const char* target;   // the file the links end at, relative to "store"
     bool absolute;        // the hive's link names the target by its full path
     bool chained;         // through a second link in another folder
+    int padding;          // "./" put this many times before each link's text
     bool links_read_only;  // the links' folder may not be written
   };
   const Case cases[] = {
-      {"a relative link", good.c_str(), false, false, false},
-      {"an absolute link", good.c_str(), true, false, false},
-      {"a chain of two links", good.c_str(), false, true, false},
-      {"a link in a folder that may not be written", good.c_str(), false, false, true},
-      {"a link to a file not made yet", nullptr, false, false, false},
-      {"a link to a damaged file", damaged.c_str(), false, false, false},
+      {"a relative link", good.c_str(), "hive.reg", false, false, 0, false},
+      {"an absolute link", good.c_str(), "hive.reg", true, false, 0, false},
+      {"a chain of two links", good.c_str(), "hive.reg", false, true, 0, false},
+      {"a chain of links with long texts", good.c_str(), "hive.reg", false, true, kLongPadding,
+       false},
+      {"a link in a folder that may not be written", good.c_str(), "hive.reg", false, false, 0,
+       true},
+      {"a link to a file not made yet", nullptr, "hive.reg", false, false, 0, false},
+      {"a link into folders not made yet", nullptr, "new/deeper/hive.reg", false, false, 0,
+       false},
+      {"a link to a damaged file", damaged.c_str(), "hive.reg", false, false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -613,39 +662,40 @@ TEST_F(RegistryTest, WriteThroughLinksUpdatesTheFileWhereTheyEnd) {
     ASSERT_TRUE(fs::create_directories(links));
     ASSERT_TRUE(fs::create_directories(store));
     ASSERT_TRUE(fs::create_directories(middle));
-    const fs::path target = store / "hive.reg";
+    const fs::path target = store / c.target;
     if (c.content != nullptr) {
       std::ofstream(target, std::ios::binary) << c.content;
       ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     }
-    const fs::path named = c.absolute ? target : fs::path("../store/hive.reg");
-    fs::path first = named;
+    std::string pad;
+    for (int i = 0; i < c.padding; ++i) pad += "./";
+    const std::string to_target =
+        c.absolute ? target.string() : pad + "../store/" + c.target;
+    std::string first = to_target;
     if (c.chained) {
-      ASSERT_EQ(symlink("../store/hive.reg", (middle / "hive.reg").c_str()), 0);
-      first = middle / "hive.reg";
+      ASSERT_EQ(symlink(to_target.c_str(), (middle / "hive.reg").c_str()), 0);
+      first = pad + "../middle/hive.reg";
     }
     const fs::path hive = links / "HKEY_CURRENT_USER.reg";
     ASSERT_EQ(symlink(first.c_str(), hive.c_str()), 0);
+    ASSERT_TRUE(GiveToOtherUser(dir_));
     if (c.links_read_only) {
       ASSERT_EQ(chmod(links.c_str(), 0555), 0);
     }
-    setenv("POSBRIDGE_REGISTRY_DIR", links.c_str(), 1);
-    {
-      PermissionsHold hold;  // so that a read-only folder is read-only to root too
-      ASSERT_TRUE(hold.ok());
-      testing::internal::CaptureStderr();
+    const bool had_content = c.content != nullptr;
+    const ChildRun run = RunAsOtherUser(links, [&](ChildChecks& check) {
       HKEY key = nullptr;
-      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                &key, nullptr),
-                ERROR_SUCCESS);
-      EXPECT_EQ(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
-                ERROR_SUCCESS);
-      if (c.content != nullptr) {
-        EXPECT_EQ(Query(key, "old"), std::string("1\0", 2));
-      }
+      check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS,
+                  "open the root for writing");
+      check.Equal(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS, "create");
+      check.Equal(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
+                  ERROR_SUCCESS, "set");
+      if (had_content) check.True(Query(key, "old") == std::string("1\0", 2), "old value");
       RegCloseKey(key);
-      testing::internal::GetCapturedStderr();
-    }
+    });
+    EXPECT_EQ(run.failed, 0) << run.messages;
     ASSERT_EQ(chmod(links.c_str(), 0700), 0);
     ASSERT_EQ(fs::symlink_status(hive).type(), fs::file_type::symlink);
     EXPECT_EQ(fs::read_symlink(hive), first);
@@ -657,24 +707,222 @@ TEST_F(RegistryTest, WriteThroughLinksUpdatesTheFileWhereTheyEnd) {
     fresh.Parse(FileText(target), nullptr);
     ASSERT_NE(fresh.Find("K"), nullptr);
     EXPECT_EQ(fresh.Find("K")->values.count("new"), 1u);
-    EXPECT_EQ(fresh.Find("K")->values.count("old"), c.content != nullptr ? 1u : 0u);
+    EXPECT_EQ(fresh.Find("K")->values.count("old"), had_content ? 1u : 0u);
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.content != nullptr ? 0640u : 0600u);
+    EXPECT_EQ(st.st_mode & 07777, had_content ? 0640u : 0600u);
     std::vector<std::string> beside;
-    for (const auto& entry : fs::directory_iterator(store)) {
+    for (const auto& entry : fs::directory_iterator(target.parent_path())) {
       beside.push_back(entry.path().filename().string());
     }
     std::sort(beside.begin(), beside.end());
     std::vector<std::string> expected = {"hive.reg", "hive.reg.lock"};
     if (c.content == damaged.c_str()) {
       expected.insert(expected.begin() + 1, "hive.reg.bak");
-      EXPECT_EQ(FileText(store / "hive.reg.bak"), damaged);
+      EXPECT_EQ(FileText(target.parent_path() / "hive.reg.bak"), damaged);
     }
     EXPECT_EQ(beside, expected);
     EXPECT_EQ(std::distance(fs::directory_iterator(links), fs::directory_iterator()), 1);
   }
-  setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
+}
+
+// Every name under `root`, relative to it, sorted, with each regular file's
+// bytes: what a test compares to see that nothing was made or changed.
+std::vector<std::string> TreeOf(const fs::path& root) {
+  std::vector<std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string line = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      line += " -> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      line += ": " + FileText(entry.path());
+    }
+    tree.push_back(line);
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+// A hive this user may not write refuses each write with ERROR_ACCESS_DENIED
+// and so does opening a key for writing (what the hive says of itself
+// agrees with what a write finds): the file where the hive's links end may
+// not be written, or its folder, or the nearest folder that exists when
+// the file or its folders are not there yet. Nothing is made or changed.
+// Run as a user that is not root.
+TEST_F(RegistryTest, HiveTheUserMayNotWriteRefusesWrites) {
+  const std::string original = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n\n";
+  struct Case {
+    const char* what;
+    const char* hives;   // the registry folder, under the case's folder
+    const char* link;    // the text of the hive's link, or null: no link
+    const char* file;    // a file holding `original`, or null
+    mode_t file_mode;
+    const char* closed;  // a folder made read-only, or null
+  };
+  const Case cases[] = {
+      {"a file the user may not write", "hives", nullptr, "hives/HKEY_CURRENT_USER.reg", 0444,
+       nullptr},
+      {"a file in a folder the user may not write", "hives", nullptr,
+       "hives/HKEY_CURRENT_USER.reg", 0644, "hives"},
+      {"no file, in a folder the user may not write", "hives", nullptr, nullptr, 0, "hives"},
+      {"no folder, under one the user may not write", "hives/new/deeper", nullptr, nullptr, 0,
+       "hives"},
+      {"a link to a file the user may not write", "hives", "../store/hive.reg",
+       "store/hive.reg", 0444, nullptr},
+      {"a link to a file in a folder the user may not write", "hives", "../store/hive.reg",
+       "store/hive.reg", 0644, "store"},
+      {"a link into folders not made yet under one the user may not write", "hives",
+       "../store/new/hive.reg", nullptr, 0, "store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / c.what;
+    ASSERT_TRUE(fs::create_directories(folder / "hives"));
+    ASSERT_TRUE(fs::create_directories(folder / "store"));
+    if (c.link != nullptr) {
+      ASSERT_EQ(symlink(c.link, (folder / c.hives / "HKEY_CURRENT_USER.reg").c_str()), 0);
+    }
+    if (c.file != nullptr) std::ofstream(folder / c.file, std::ios::binary) << original;
+    ASSERT_TRUE(GiveToOtherUser(dir_));
+    if (c.file != nullptr) {
+      ASSERT_EQ(chmod((folder / c.file).c_str(), c.file_mode), 0);
+    }
+    if (c.closed != nullptr) {
+      ASSERT_EQ(chmod((folder / c.closed).c_str(), 0555), 0);
+    }
+    const std::vector<std::string> before = TreeOf(folder);
+
+    const ChildRun run = RunAsOtherUser(folder / c.hives, [](ChildChecks& check) {
+      HKEY key = nullptr;
+      check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "", 0, KEY_ALL_ACCESS, &key),
+                  ERROR_ACCESS_DENIED, "open the root for writing");
+      check.Equal(RegCreateKeyExA(HKEY_CURRENT_USER, "New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_ACCESS_DENIED, "create");
+      check.Equal(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_ACCESS_DENIED,
+                  "delete tree");
+    });
+    EXPECT_EQ(run.failed, 0) << run.messages;
+    EXPECT_EQ(TreeOf(folder), before);
+  }
+}
+
+// A link another user made in a folder others may write is not followed,
+// wherever it stands (the hive's own link, one further on, a link for a
+// folder on the way), sticky bit or not: the hive reads as one that cannot
+// be read, each write fails with ERROR_CANTREAD, the link stays and the
+// file it names is unchanged, its earlier backup too. The user's own
+// links, those of the folder's owner, and links in folders no one else may
+// write are followed as before. A planted link used to have the user's
+// next write replace the file it named with the hive's text.
+TEST_F(RegistryTest, LinkAnotherUserPlantedIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's links takes root";
+  constexpr uid_t kUser = testsupport::kNobody;
+  constexpr uid_t kPlanter = 4242;
+  constexpr uid_t kFolderOwner = 4243;
+  const std::string notes = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"mine\"\n\n";
+  const std::string earlier_backup = "an earlier backup\n";
+  enum Where { kHiveLink, kFurtherLink, kFolderLink };
+  struct Case {
+    const char* what;
+    mode_t mode;  // of "shared", the folder that holds the link in question
+    uid_t folder_owner;
+    uid_t link_owner;
+    Where where;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a folder others may write", 0777, kUser, kPlanter, kHiveLink,
+       false},
+      {"another user's link in a folder its group may write", 0775, kUser, kPlanter, kHiveLink,
+       false},
+      {"another user's link in a sticky folder", 01777, kUser, kPlanter, kHiveLink, false},
+      {"another user's link further on", 0777, kUser, kPlanter, kFurtherLink, false},
+      {"another user's link for a folder on the way", 0777, kUser, kPlanter, kFolderLink,
+       false},
+      {"the user's own link in another's folder others may write", 0777, kFolderOwner, kUser,
+       kHiveLink, true},
+      {"the folder owner's link", 0777, kFolderOwner, kFolderOwner, kHiveLink, true},
+      {"another user's link in a folder no one else may write", 0755, kUser, kPlanter,
+       kHiveLink, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / c.what;
+    for (const char* name : {"own", "shared", "hives"}) {
+      ASSERT_TRUE(fs::create_directories(folder / name));
+    }
+    const fs::path file = folder / "own" / "notes.reg";
+    std::ofstream(file, std::ios::binary) << notes;
+    std::ofstream(folder / "own" / "notes.reg.bak", std::ios::binary) << earlier_backup;
+    // The link in question, in "shared", and the registry folder.
+    fs::path planted;
+    fs::path hives = folder / "hives";
+    switch (c.where) {
+      case kHiveLink:
+        hives = folder / "shared";
+        planted = hives / "HKEY_CURRENT_USER.reg";
+        ASSERT_EQ(symlink("../own/notes.reg", planted.c_str()), 0);
+        break;
+      case kFurtherLink:
+        planted = folder / "shared" / "next.reg";
+        ASSERT_EQ(symlink("../own/notes.reg", planted.c_str()), 0);
+        ASSERT_EQ(symlink("../shared/next.reg", (hives / "HKEY_CURRENT_USER.reg").c_str()), 0);
+        break;
+      case kFolderLink:
+        planted = folder / "shared" / "dir";
+        ASSERT_EQ(symlink("../own", planted.c_str()), 0);
+        ASSERT_EQ(symlink("../shared/dir/notes.reg", (hives / "HKEY_CURRENT_USER.reg").c_str()),
+                  0);
+        break;
+    }
+    ASSERT_TRUE(GiveToOtherUser(dir_));
+    ASSERT_EQ(chown((folder / "shared").c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(chmod((folder / "shared").c_str(), c.mode), 0);
+    ASSERT_EQ(lchown(planted.c_str(), c.link_owner, c.link_owner), 0);
+    const std::string link_text = fs::read_symlink(planted).string();
+
+    const bool followed = c.followed;
+    const ChildRun run = RunAsOtherUser(hives, [&](ChildChecks& check) {
+      HKEY key = nullptr;
+      check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key),
+                  followed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND, "open");
+      if (followed) RegCloseKey(key);
+      check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "", 0, KEY_ALL_ACCESS, &key),
+                  followed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED, "open the root for writing");
+      if (followed) RegCloseKey(key);
+      const LONG created = RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr);
+      check.Equal(created, followed ? ERROR_SUCCESS : ERROR_CANTREAD, "create");
+      if (created != ERROR_SUCCESS) return;
+      check.Equal(RegSetValueExA(key, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 1),
+                  ERROR_SUCCESS, "set");
+      RegCloseKey(key);
+    });
+    EXPECT_EQ(run.failed, 0) << run.messages;
+    struct stat st {};
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(st.st_uid, c.link_owner);
+    EXPECT_EQ(fs::read_symlink(planted), link_text);
+    EXPECT_EQ(FileText(folder / "own" / "notes.reg.bak"), earlier_backup);
+    if (c.followed) {
+      EXPECT_NE(FileText(file).find("\"new\"=hex(1):6e"), std::string::npos) << FileText(file);
+      continue;
+    }
+    EXPECT_EQ(FileText(file), notes);
+    std::vector<std::string> own;
+    for (const auto& entry : fs::directory_iterator(folder / "own")) {
+      own.push_back(entry.path().filename().string());
+    }
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(own, (std::vector<std::string>{"notes.reg", "notes.reg.bak"}));
+    EXPECT_NE(run.messages.find("HKEY_CURRENT_USER.reg: cannot be read: " + planted.string() +
+                                " is a symbolic link of another user (4242) in a folder "
+                                "others may write"),
+              std::string::npos)
+        << run.messages;
+  }
 }
 
 // Writers killed in the middle of a write leave their temporary file; the
