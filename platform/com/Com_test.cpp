@@ -97,20 +97,33 @@ TEST(ComTest, LibraryPathThatIsAFifoIsRefusedWithoutWaiting) {
   }
 }
 
-// regsvr32 names what it was given instead of a library, where it used to
-// wait for ever on a FIFO (bounded here so that a failing run ends).
-TEST(Regsvr32Test, RefusesWhatIsNoRegularFileWithTheReason) {
+// regsvr32 says why what it was given cannot be loaded: what it names
+// instead of a library, where it used to wait for ever on a FIFO (bounded
+// here so that a failing run ends), or the loader's reason for a regular
+// file that is no library.
+TEST(Regsvr32Test, SaysWhyTheLibraryCannotBeLoaded) {
   const testsupport::TempRegistryDir registry;
   const std::filesystem::path fifo = registry.path() / "fifo.so";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = (registry.path() / "text.so").string();
+  const std::string empty = (registry.path() / "empty.so").string();
+  std::FILE* file = std::fopen(text.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("This is a text of more than sixty-four bytes, and not a library at all.\n", file);
+  std::fclose(file);
+  file = std::fopen(empty.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
   struct Case {
     std::string path;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {fifo.string(), "a FIFO, not a regular file"},
       {"/dev/null", "a character device, not a regular file"},
       {registry.path().string(), "a folder, not a regular file"},
+      {text, text + ": invalid ELF header"},
+      {empty, empty + ": file too short"},
   };
   for (const Case& c : cases) {
     std::string output;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -98,6 +99,27 @@ TEST_F(RegistrationTest, Regsvr32WritesExactlyTheControlsKeysAndRemovesThemAgain
   EXPECT_NE(output.find("DllUnregisterServer in"), std::string::npos) << output;
   EXPECT_EQ(DumpClassesRoot(), before);
   EXPECT_EQ(OleRegGetMiscStatus(CLSID_Tillplug, DVASPECT_CONTENT, &status), REGDB_E_CLASSNOTREG);
+}
+
+// Under a file size limit smaller than the registry it writes, regsvr32 is
+// not ended by the kernel's signal (which left the temporary hive file
+// behind): the write fails, the registration is undone, and the program
+// exits with its failure code, leaving no temporary file.
+TEST_F(RegistrationTest, Regsvr32UnderAFileSizeLimitFailsAndLeavesNoTemporaryFile) {
+  std::string output;
+  // The shell counts the limit in blocks of 512 bytes: 1 KB.
+  EXPECT_EQ(testsupport::RunCommand("ulimit -f 2; " + std::string(REGSVR32) + " " + TILLPLUG_LIBRARY,
+                                    &output),
+            5)
+      << output;
+  EXPECT_EQ(output, "DllRegisterServer in " + std::string(TILLPLUG_LIBRARY) +
+                        " failed.\nReturn code was: 0x80040200\n");
+  EXPECT_EQ(DumpClassesRoot().count("K TILLPLUG.TillplugCtrl.1"), 0u);
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(registry_dir_)) {
+    files.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"HKEY_CLASSES_ROOT.reg", "HKEY_CLASSES_ROOT.reg.lock"}));
 }
 
 // The module keeps its own copy of the registry code, so the test blocks

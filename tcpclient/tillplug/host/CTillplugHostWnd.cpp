@@ -1,14 +1,17 @@
 #include "tcpclient/tillplug/host/CTillplugHostWnd.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <climits>
 #include <string_view>
 
@@ -21,6 +24,8 @@
 namespace {
 
 constexpr int kFormMargin = 16;
+// Lines the status shows before it scrolls.
+constexpr int kStatusLines = 12;
 
 // The form the control sits on, drawn as a designer draws it.
 class FormView : public QWidget {
@@ -48,6 +53,37 @@ class FormView : public QWidget {
   ControlSite* site_;
 };
 
+// The status line: read-only text the user may select (a command to
+// copy), on the window's background, as tall as its lines. It wraps at the
+// words where it can and anywhere else where it must (a long path or
+// command has no space to break at), so that no text widens the window.
+class StatusView : public QTextEdit {
+ public:
+  explicit StatusView(QWidget* parent) : QTextEdit(parent) {
+    setObjectName(QStringLiteral("status"));
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [this] { FitHeight(); });
+    FitHeight();
+  }
+
+ private:
+  // As tall as the text at the present width, up to kStatusLines lines.
+  void FitHeight() {
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int text = std::max(lineHeight, static_cast<int>(std::ceil(document()->size().height())));
+    setFixedHeight(std::min(text, kStatusLines * lineHeight) + 2 * frameWidth());
+  }
+};
+
 QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
@@ -71,9 +107,7 @@ CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& regist
   text_->setObjectName(QStringLiteral("text"));
   file_ = new QLineEdit(QStringLiteral("tillplug.ctl"), this);
   file_->setObjectName(QStringLiteral("file"));
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("status"));
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);  // a command to copy
+  status_ = new StatusView(this);
 
   auto* peer = new QHBoxLayout;
   peer->addWidget(host_, 1);
@@ -116,9 +150,9 @@ CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& regist
   const HRESULT hr = site_.Create(progId);
   Report(QStringLiteral("Create %1").arg(QString::fromLatin1(progId)), hr);
   if (hr == REGDB_E_CLASSNOTREG) {
-    status_->setText(status_->text() + QStringLiteral("\n") +
-                     QString::fromStdString(
-                         NotRegisteredText("The control", "tillplug_host", registerCommand)));
+    status_->setPlainText(StatusText() + QStringLiteral("\n") +
+                          QString::fromStdString(
+                              NotRegisteredText("The control", "tillplug_host", registerCommand)));
   }
   for (QWidget* needs_control : {static_cast<QWidget*>(open), static_cast<QWidget*>(close),
                                  static_cast<QWidget*>(send), static_cast<QWidget*>(save),
@@ -126,6 +160,8 @@ CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& regist
     needs_control->setEnabled(site_.HasControl());
   }
 }
+
+QString CTillplugHostWnd::StatusText() const { return status_->toPlainText(); }
 
 void CTillplugHostWnd::OnOpen() {
   Report(QStringLiteral("Open"),
@@ -141,8 +177,8 @@ void CTillplugHostWnd::OnSend() {
   }
   // Send never tells whether the text went out: the control does not know
   // yet, and drops it while not connected.
-  status_->setText(QStringLiteral("Send returned %1; texts are dropped while not connected")
-                       .arg(result));
+  status_->setPlainText(QStringLiteral("Send returned %1; texts are dropped while not connected")
+                            .arg(result));
 }
 
 void CTillplugHostWnd::OnClose() { Report(QStringLiteral("Close"), site_.Close()); }
@@ -168,11 +204,12 @@ void CTillplugHostWnd::OnSave() {
 }
 
 void CTillplugHostWnd::OnLoad() {
-  // Never waits: a FIFO, a device or a folder is refused before any read.
+  // Never waits: a FIFO, a device or a folder is refused before any read,
+  // and a file larger than any saved control once the read passes that size.
   const QString path = file_->text();
   platform::RegularFile file = platform::RegularFile::Open(QFile::encodeName(path).toStdString());
   std::string bytes;
-  if (!file.ok() || !file.ReadAll(&bytes)) {
+  if (!file.ok() || !file.ReadAll(&bytes, ControlSite::kMaxSavedBytes)) {
     ReportFile(QStringLiteral("Load"), path, QString::fromLocal8Bit(file.error()));
     return;
   }
@@ -181,7 +218,7 @@ void CTillplugHostWnd::OnLoad() {
 
 void CTillplugHostWnd::ReportFile(const QString& what, const QString& path,
                                   const QString& reason) {
-  status_->setText(what + QStringLiteral(" failed: ") + path + QStringLiteral(": ") + reason);
+  status_->setPlainText(what + QStringLiteral(" failed: ") + path + QStringLiteral(": ") + reason);
   form_->update();
 }
 
@@ -189,6 +226,6 @@ void CTillplugHostWnd::Report(const QString& what, HRESULT hr) {
   const QString result = SUCCEEDED(hr)
                              ? QStringLiteral("ok")
                              : QStringLiteral("failed: ") + QString::fromStdString(HResultText(hr));
-  status_->setText(what + QStringLiteral(" ") + result);
+  status_->setPlainText(what + QStringLiteral(" ") + result);
   form_->update();
 }

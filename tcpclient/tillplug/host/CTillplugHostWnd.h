@@ -4,9 +4,11 @@
 // Load, About, and a status line with the result of the last call (error
 // codes with their names; the file and the cause when it cannot be read or
 // written; for a control that is not registered, the command that
-// registers it). Save and Load never wait on the file: anything but a
-// regular file (a FIFO, a device, a folder) is refused with the reason.
-// The work is done by ControlSite; the window lays out and wires.
+// registers it). The status wraps, breaking a long path or command where it
+// must, so the window never grows past the screen. Save and Load never wait
+// on the file: anything but a regular file (a FIFO, a device, a folder) is
+// refused with the reason, and so is a file too large to be a saved
+// control. The work is done by ControlSite; the window lays out and wires.
 #ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
 #define POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_
 
@@ -15,9 +17,9 @@
 
 #include "tcpclient/tillplug/host/ControlSite.h"
 
-class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QTextEdit;
 
 class CTillplugHostWnd : public QWidget {
   Q_OBJECT
@@ -29,6 +31,8 @@ class CTillplugHostWnd : public QWidget {
                    QWidget* parent = nullptr);
 
   ControlSite& Site() { return site_; }
+  // What the status line says.
+  QString StatusText() const;
 
  private:
   void OnOpen();
@@ -48,7 +52,7 @@ class CTillplugHostWnd : public QWidget {
   QSpinBox* port_;
   QLineEdit* text_;
   QLineEdit* file_;
-  QLabel* status_;
+  QTextEdit* status_;
 };
 
 #endif  // POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CTILLPLUGHOSTWND_H_

@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -26,11 +29,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/control/COleControl.h"
+#include "testsupport/AsOtherUser.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
+#include "tcpclient/TestSupport.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/HostMessages.h"
 
@@ -55,6 +61,43 @@ std::string Le32(std::uint32_t value) {
 std::string ClassId(const CLSID& clsid) {
   return std::string(reinterpret_cast<const char*>(&clsid), sizeof clsid);
 }
+
+// The form a new control saves: its class id, version 1.0, 100 x 50 pixels
+// in HIMETRIC, no stock properties.
+std::string NewControlForm() {
+  return ClassId(CLSID_Tillplug) + Le32(0x00010000) + Le32(2646) + Le32(1323) + Le32(0);
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A control whose every Save fails, as one fails whose stream is full.
+class FailingControl : public COleControl {
+ public:
+  FailingControl() : COleControl(kInfo) {}
+
+ protected:
+  void DoPropExchange(CPropExchange* pPX) override {
+    if (pPX->GetMode() == CPropExchange::Mode::kSave) {
+      pPX->Fail(STG_E_MEDIUMFULL);
+      return;
+    }
+    COleControl::DoPropExchange(pPX);
+  }
+
+ private:
+  static constexpr CLSID kClsid = {0x5A1E0F00, 0x1111, 0x4222,
+                                   {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
+  static constexpr DispatchMap kNoMethods = {nullptr, 0};
+  static constexpr ClassInfo kInfo = {&kClsid, "Failing Control", 0,       &kNoMethods,
+                                      &IID_IDispatch, &kClsid, 1, 0, nullptr, 0};
+};
 
 class TillplugHostTest : public ::testing::Test {
  protected:
@@ -84,7 +127,7 @@ class TillplugHostTest : public ::testing::Test {
     return child;
   }
   void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
-  std::string Status() { return Child<QLabel>("status")->text().toStdString(); }
+  std::string Status() { return window_->StatusText().toStdString(); }
   void SetText(const char* field, const QString& text) { Child<QLineEdit>(field)->setText(text); }
 
   // Opens to the peer and sends through the window until texts arrive and
@@ -146,8 +189,7 @@ TEST_F(TillplugHostTest, SavesAndLoadsTheControlThroughAFile) {
   EXPECT_EQ(Status(), "Save ok");
   QFile saved(path);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(saved.readAll().toStdString(),
-            ClassId(CLSID_Tillplug) + Le32(0x00010000) + Le32(2646) + Le32(1323) + Le32(0));
+  EXPECT_EQ(saved.readAll().toStdString(), NewControlForm());
   saved.close();
 
   struct Case {
@@ -156,16 +198,25 @@ TEST_F(TillplugHostTest, SavesAndLoadsTheControlThroughAFile) {
     std::string status;
     int width;  // of the control on the form afterwards
   };
+  const std::string version2 =
+      ClassId(CLSID_Tillplug) + Le32(0x00020000) + Le32(5292) + Le32(2646) + Le32(0);
+  const auto Padded = [](std::string bytes, size_t size) {
+    bytes.resize(size, '\0');
+    return bytes;
+  };
   const Case cases[] = {
-      {"another version, 200 x 100 pixels",
-       ClassId(CLSID_Tillplug) + Le32(0x00020000) + Le32(5292) + Le32(2646) + Le32(0),
-       "Load ok", 200},
+      {"another version, 200 x 100 pixels", version2, "Load ok", 200},
       {"garbage", ClassId(CLSID_Tillplug) + "\x01\x02\x03\x04\xff\xff\xff\xff\x05\x06\x07\x08\x09\x0a\x0b\x0c",
        "Load failed: 0x800a017c (CTL_E_INVALIDPROPERTYVALUE)", 100},
       {"truncated", ClassId(CLSID_Tillplug) + Le32(0x00010000),
        "Load failed: 0x8003001e (STG_E_READFAULT)", 100},
       {"another class", ClassId(CLSID_TillplugPropPage) + Le32(0x00010000),
        "Load failed: 0x80040111 (CLASS_E_CLASSNOTAVAILABLE)", 100},
+      // A saved form is read up to the largest size a site loads, and not
+      // a byte further: a larger file is no saved control.
+      {"the largest file loaded", Padded(version2, ControlSite::kMaxSavedBytes), "Load ok", 200},
+      {"one byte larger", Padded(version2, ControlSite::kMaxSavedBytes + 1),
+       "Load failed: " + path.toStdString() + ": larger than 1048576 bytes", 200},
   };
   for (const Case& c : cases) {
     QFile file(path);
@@ -191,7 +242,12 @@ TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
     std::string path;
     std::string reason;
   };
+  // A file larger than memory, which the read once tried to hold whole.
+  const std::string huge = dir + "/huge.ctl";
+  WriteFile(huge, NewControlForm());
+  ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 40), 0);  // 1 TB, sparse
   const Case loads[] = {
+      {huge, "larger than 1048576 bytes"},
       {dir + "/missing.ctl", "No such file or directory"},
       {fifo, "a FIFO, not a regular file"},
       {"/dev/null", "a character device, not a regular file"},
@@ -254,6 +310,72 @@ TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
+// A control that cannot save leaves the file as it was, and the status says
+// why; its empty bytes never reach the file under "Save ok".
+TEST_F(TillplugHostTest, AControlThatCannotSaveLeavesTheFileAndSaysSo) {
+  auto* control = new FailingControl;
+  control->AddRef();
+  ASSERT_EQ(window_->Site().Attach(control), S_OK);
+  control->Release();
+  const std::filesystem::path path = registry_.path() / "form.ctl";
+  WriteFile(path, NewControlForm());
+  SetText("file", QString::fromStdString(path.string()));
+  Click("save");
+  EXPECT_EQ(Status(), "Save failed: 0x80030070 (STG_E_MEDIUMFULL)");
+  EXPECT_EQ(FileBytes(path), NewControlForm());
+}
+
+// Where no new file can take the old one's place, Save writes the file in
+// place: a file with a second hard link keeps sharing its bytes with it,
+// and a file the user may write in a folder the user may not write is
+// saved. Through a temporary file the first was split from its link and
+// the second refused ("Permission denied").
+TEST_F(TillplugHostTest, SavesInPlaceWhereNoNewFileCanTakeTheOldOnesPlace) {
+  const std::filesystem::path file = registry_.path() / "form.ctl";
+  const std::filesystem::path link = registry_.path() / "link.ctl";
+  WriteFile(file, "old");
+  std::filesystem::create_hard_link(file, link);
+  SetText("file", QString::fromStdString(file.string()));
+  Click("save");
+  EXPECT_EQ(Status(), "Save ok");
+  EXPECT_EQ(FileBytes(file), NewControlForm());
+  EXPECT_EQ(FileBytes(link), NewControlForm());
+
+  // The user (not root, whom no permission stops) may pass through the
+  // registry folder and write the file, but not write the folder it is in.
+  const std::filesystem::path locked = registry_.path() / "locked";
+  const std::filesystem::path kept = locked / "form.ctl";
+  ASSERT_TRUE(std::filesystem::create_directory(locked));
+  WriteFile(kept, "old");
+  ASSERT_EQ(chmod(kept.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(registry_.path().c_str(), 0711), 0);
+  SetText("file", QString::fromStdString(kept.string()));
+  // The child that saves is a copy of this process with its one thread, so
+  // it may go on using the window: no lock is left held by a thread that
+  // did not come along.
+  ASSERT_EQ(testsupport::CountThreads(), 1);
+  int status_pipe[2];
+  ASSERT_EQ(pipe(status_pipe), 0);
+  const int saved = testsupport::AsOtherUser([&] {
+    Click("save");
+    const std::string status = Status();
+    return write(status_pipe[1], status.data(), status.size()) ==
+                   static_cast<ssize_t>(status.size())
+               ? 0
+               : 1;
+  });
+  close(status_pipe[1]);
+  char buffer[4096];
+  const ssize_t length = read(status_pipe[0], buffer, sizeof buffer);
+  close(status_pipe[0]);
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(length, 0))), "Save ok");
+  EXPECT_EQ(FileBytes(kept), NewControlForm());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked), {}), 1);
+}
+
 // The About box is modal: the test plays the user who reads it and presses
 // OK. Meanwhile the open connection goes on on its own threads.
 TEST_F(TillplugHostTest, AboutBoxStaysUntilTheUserPressesOk) {
@@ -312,9 +434,7 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.grab().save(QString::fromLatin1(TILLPLUG_ARTIFACT_DIR "/tillplug_host_unregistered.png"));
-    const auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text().toStdString(),
+    EXPECT_EQ(window.StatusText().toStdString(),
               "Create TILLPLUG.TillplugCtrl.1 failed: 0x80040154 (REGDB_E_CLASSNOTREG)\n"
               "The control is not registered. Register it, then start tillplug_host again:\n" +
                   command);
@@ -325,9 +445,95 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
   ASSERT_EQ(testsupport::RunCommand(command, &output), 0) << command << "\n" << output;
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   CTillplugHostWnd window(kTillplugProgId, command);
-  const auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
+  EXPECT_EQ(window.StatusText().toStdString(), "Create TILLPLUG.TillplugCtrl.1 ok");
+}
+
+// Every button and every line of the status in view, and the window on
+// the screen; the window kept as a screenshot named `name`.
+void ExpectAllInView(QWidget& window, const char* name) {
+  QCoreApplication::processEvents();
+  window.grab().save(QString::fromLatin1(TILLPLUG_ARTIFACT_DIR "/") + QString::fromLatin1(name));
+  const QRect screen = window.screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window.frameGeometry()))
+      << name << ": the window is " << window.width() << " pixels wide, the screen "
+      << screen.width();
+  for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+    const QRect where(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_TRUE(screen.contains(where)) << name << ": " << button->text().toStdString();
+  }
+  const auto* status = window.findChild<QTextEdit*>(QStringLiteral("status"));
   ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->text().toStdString(), "Create TILLPLUG.TillplugCtrl.1 ok");
+  EXPECT_LE(status->document()->idealWidth(), status->viewport()->width()) << name;
+  EXPECT_LE(status->document()->size().height(), status->viewport()->height()) << name;
+}
+
+// A status longer than the screen is wide (a registry folder or a file of
+// a few hundred characters) wraps, inside a path where it must: the window
+// stays on the screen, with every button and the whole status in view.
+// The window used to grow to the status's width, its buttons past the
+// screen's edge.
+TEST(TillplugHostStartTest, LongStatusLinesWrapAndTheWindowStaysOnTheScreen) {
+  testsupport::OffscreenApplication("tillplug_host_test");
+  testsupport::TempRegistryDir registry;
+  const std::filesystem::path folder =
+      registry.path() / std::string(80, 'f') / std::string(80, 'g');
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+  const std::string command = RegisterCommand(REGSVR32, TILLPLUG_LIBRARY);
+  {
+    CTillplugHostWnd window(kTillplugProgId, command);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_NE(window.StatusText().toStdString().find(command), std::string::npos);
+    ExpectAllInView(window, "tillplug_host_long_folder.png");
+  }
+  std::string output;
+  ASSERT_EQ(testsupport::RunCommand(command, &output), 0) << output;
+  CTillplugHostWnd window(kTillplugProgId, command);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const std::string path = (folder / std::string(80, 'h') / "form.ctl").string();
+  window.findChild<QLineEdit*>(QStringLiteral("file"))->setText(QString::fromStdString(path));
+  QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
+  EXPECT_EQ(window.StatusText().toStdString(),
+            "Save failed: " + path + ": No such file or directory");
+  ExpectAllInView(window, "tillplug_host_long_path.png");
+}
+
+// Started with its control not registered, the host says on standard error
+// what its window says: the call that failed and the command that
+// registers the control, to be copied from a terminal.
+TEST(TillplugHostStartTest, PrintsTheRegisterCommandOnStandardError) {
+  testsupport::TempRegistryDir registry;
+  const std::string expected =
+      "Create TILLPLUG.TillplugCtrl.1 failed: 0x80040154 (REGDB_E_CLASSNOTREG)\n" +
+      NotRegisteredText("The control", "tillplug_host", RegisterCommand(REGSVR32, TILLPLUG_LIBRARY)) +
+      "\n";
+  const std::string errors = (registry.path() / "stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const char* args[] = {TILLPLUG_HOST, "-platform", "offscreen", nullptr};
+  pid_t host = 0;
+  ASSERT_EQ(posix_spawn(&host, TILLPLUG_HOST, &actions, nullptr, const_cast<char**>(args),
+                        environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  // The host runs until it is ended: it is ended once it has said it, or
+  // after a bound, so that a host that never says it cannot hold the test.
+  std::string said;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (said.find(expected) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    said = FileBytes(errors);
+  }
+  kill(host, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(host, &status, 0), host);
+  EXPECT_NE(said.find(expected), std::string::npos) << said;
 }
 
 // Started with Qt's own options and no display, the host takes them and

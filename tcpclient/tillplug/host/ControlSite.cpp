@@ -35,17 +35,30 @@ void ControlSite::Release() {
 HRESULT ControlSite::Create(const char* progId) {
   Release();
   BSTR name = platform::AnsiToBstr(progId);
-  HRESULT hr = CLSIDFromProgID(name, &m_clsid);
+  CLSID clsid{};
+  HRESULT hr = CLSIDFromProgID(name, &clsid);
   SysFreeString(name);
   if (FAILED(hr)) return hr;
-  hr = CoCreateInstance(m_clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                        reinterpret_cast<void**>(&m_dispatch));
+  IDispatch* control = nullptr;
+  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                        reinterpret_cast<void**>(&control));
   if (FAILED(hr)) return hr;
+  hr = Attach(control);
+  control->Release();
+  return hr;
+}
+
+HRESULT ControlSite::Attach(IDispatch* control) {
+  Release();
+  if (control == nullptr) return E_POINTER;
+  control->AddRef();
+  m_dispatch = control;
+  HRESULT hr = S_OK;
   if (FAILED(hr = m_dispatch->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&m_view))) ||
       FAILED(hr = m_dispatch->QueryInterface(IID_IPersistStreamInit,
                                              reinterpret_cast<void**>(&m_persist))) ||
       FAILED(hr = m_dispatch->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_object))) ||
-      FAILED(hr = m_persist->InitNew())) {
+      FAILED(hr = m_persist->GetClassID(&m_clsid)) || FAILED(hr = m_persist->InitNew())) {
     Release();
   }
   return hr;

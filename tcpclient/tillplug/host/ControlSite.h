@@ -8,16 +8,22 @@
 // control's own stream, as containers write an embedded object. Loading
 // data of another class fails with CLASS_E_CLASSNOTAVAILABLE, data too
 // short for a class id with STG_E_READFAULT, and otherwise with what the
-// control's Load says; the control stays usable either way.
+// control's Load says; the control stays usable either way. A control's
+// saved form is a few dozen bytes: a file of more than kMaxSavedBytes is
+// not one, and is refused before it is read.
 #ifndef POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CONTROLSITE_H_
 #define POSBRIDGE_TCPCLIENT_TILLPLUG_HOST_CONTROLSITE_H_
 
+#include <cstddef>
 #include <string>
 
 #include "platform/control/OleCtl.h"
 
 class ControlSite {
  public:
+  // The largest saved form a site loads.
+  static constexpr size_t kMaxSavedBytes = 1 << 20;
+
   ControlSite() = default;
   ~ControlSite();
 
@@ -27,6 +33,10 @@ class ControlSite {
   // Creates a new control of the class registered for progId and
   // initialises it (InitNew); any control held before is released first.
   HRESULT Create(const char* progId);
+  // Embeds a control the caller already holds, as Create embeds a new one:
+  // takes its interfaces (adding its own references), asks it for its class
+  // id and initialises it. Any control held before is released first.
+  HRESULT Attach(IDispatch* control);
   bool HasControl() const { return m_dispatch != nullptr; }
 
   // The control's methods, through GetIDsOfNames and Invoke. Texts are in

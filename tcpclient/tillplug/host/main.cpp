@@ -2,7 +2,10 @@
 // control by its ProgID (register libtillplug.so with regsvr32 first),
 // draws it on its form as at design time, saves and loads it, and opens,
 // sends and closes through the control's dispatch interface. It takes no
-// arguments of its own, only Qt's (such as -platform offscreen).
+// arguments of its own, only Qt's (such as -platform offscreen). When the
+// control cannot be created, what the window says (for a control that is
+// not registered, the command that registers it) also goes to standard
+// error, where it can be copied from a terminal.
 #include <cstdio>
 
 #include "platform/FileSizeSignal.h"
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     CTillplugHostWnd window(kTillplugProgId, RegisterCommand(TILLPLUG_REGSVR32, TILLPLUG_MODULE));
+    if (!window.Site().HasControl()) {
+      std::fprintf(stderr, "%s\n", window.StatusText().toUtf8().constData());
+    }
     window.show();
     result = app.exec();
   }
