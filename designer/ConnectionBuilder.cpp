@@ -311,10 +311,6 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   result.odbc_name = *name;
   result.driver_text = QtDriverText(result.odbc_name, result.user, result.password);
 
-  if (result.driver_text.find('\0') != std::string::npos) {
-    *error = kHoldsNul;
-    return std::nullopt;
-  }
   if (!ValidUtf8(result.driver_text)) {
     *error = kNotUtf8;
     return std::nullopt;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "designer/ConnectionBuilder.h"
+
 // Failures show Qt's strings as text.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -492,3 +494,82 @@ TEST_F(DatabaseSchemaTest, NoOdbcPathCreatesADatabaseFile) {
 }
 
 }  // namespace
+
+TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
+  if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
+  const fs::path made = dir_ / "made.db";
+  const std::string odbc = "Provider=MSDASQL;Extended Properties=\"";
+  const std::string by_file = odbc + "FILEDSN=";
+  const auto dsn_file = [&](const char* name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  };
+  const std::string nul_value = dsn_file("nul.dsn", "[ODBC]\nDRIVER=SQLite3\nDATABASE=" + made.string() +
+                                                        std::string("\nFoo=a\0b\n", 9));
+  const std::string nul_line =
+      dsn_file("nulline.dsn", "[ODBC]\nDRIVER=SQLite3\nDATABASE=" + made.string() + std::string("\n\0\n", 3));
+  const std::string wal_dsn =
+      dsn_file("wal.dsn", "[ODBC]\nDRIVER=SQLite3\nDATABASE=" + Db().string() + "\nJournalMode=WAL\n");
+  const std::string bom_dsn =
+      dsn_file("bom.dsn", "\xEF\xBB\xBF[ODBC]\r\nDRIVER=SQLite3\r\nDATABASE=" + Db().string() + "\r\n");
+  const fs::path fifo = dir_ / "driver.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A valid database with a FIFO where SQLite looks for a hot journal.
+  const fs::path beside = dir_ / "beside.db";
+  fs::copy_file(Db(), beside);
+  const fs::path journal = dir_ / "beside.db-journal";
+  ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+  const auto filler = [&](size_t count) {
+    return odbc + "DRIVER={SQLite3};DATABASE=" + made.string() + ";Foo=" + std::string(count, 'a') + "\"";
+  };
+  // The longest string that the driver reads whole.
+  const size_t longest = ConnectionBuilder::kDriverBufferBytes - 1 -
+                         std::string("NoCreat=1;JournalMode=query;TraceFile=/dev/null;").size() -
+                         (filler(0).size() - odbc.size() - 1);
+  struct Case {
+    std::string connection;
+    bool lists;
+    const char* message_part;
+    fs::path waited_on;
+  };
+  const Case cases[] = {
+      {by_file + nul_value + "\"", false, "NUL byte", {}},
+      {by_file + nul_line + "\"", false, "NUL byte", {}},
+      {filler(longest + 1), false, "too long", {}},
+      {filler(longest), false, "connect failed", {}},
+      {odbc + OdbcOf(Db()) + ";JournalMode=WAL\"", true, nullptr, {}},
+      {odbc + OdbcOf(Db()) + ";Foo={x;JournalMode=WAL}\"", true, nullptr, {}},
+      {odbc + OdbcOf(Db()) + ";TraceFile=" + made.string() + "\"", true, nullptr, {}},
+      {odbc + OdbcOf(Db()) + ";SAVEFILE=" + made.string() + "\"", true, nullptr, {}},
+      {by_file + wal_dsn + "\"", true, nullptr, {}},
+      {by_file + bom_dsn + "\"", true, nullptr, {}},
+      {odbc + "DRIVER=" + fifo.string() + ";DATABASE=" + Db().string() + "\"", false, "a FIFO", fifo},
+      {odbc + OdbcOf(beside) + "\"", false, "-journal is a FIFO", journal},
+      {"Provider=SQLite;Data Source=" + beside.string(), false, "-journal is a FIFO", journal},
+  };
+  const std::string before = ReadAll(Db());
+  for (const Case& c : cases) {
+    const std::string shown = c.connection.substr(0, 160);
+    FifoRelease release(c.waited_on.empty() ? fifo : c.waited_on);
+    const auto start = std::chrono::steady_clock::now();
+    DatabaseSchema schema;
+    const bool opened = schema.Open(QString::fromStdString(c.connection));
+    const std::optional<QStringList> tables = opened ? schema.Tables() : std::nullopt;
+    schema.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << shown;
+    EXPECT_FALSE(release.Stop()) << shown << " was waited on";
+    EXPECT_FALSE(fs::exists(made)) << shown;
+    fs::remove(made);
+    EXPECT_EQ(ReadAll(Db()), before) << shown;
+    if (c.lists) {
+      ASSERT_TRUE(tables) << shown << ": " << schema.error().toStdString();
+      EXPECT_TRUE(tables->contains("POS_LOG_MASTER")) << shown;
+      continue;
+    }
+    EXPECT_FALSE(tables) << shown;
+    EXPECT_TRUE(schema.error().contains(QLatin1String(c.message_part))) << shown << ": "
+                                                                        << schema.error().toStdString();
+  }
+  // The header's journal mode bytes say "rollback journal", as before.
+  EXPECT_EQ(before.substr(18, 2), std::string("\x01\x01", 2));
+}
