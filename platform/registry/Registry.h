@@ -29,13 +29,14 @@
 // the line. Before a damaged hive is replaced, the old file is kept as
 // "<hive>.reg.bak". A hive file that cannot be read for any reason but its
 // absence (no read permission, a read error, a symbolic link into a folder
-// that may not be entered or a loop of links, or not a regular file: a FIFO
-// or a folder in its place, which is never waited on) reads as an empty
-// hive, with a message on standard error; every call that would change it
-// fails with ERROR_CANTREAD and the file, or the link, stays as it is.
+// that may not be entered or a loop of links, a link that another user
+// made in a folder others may write, or not a regular file: a FIFO or a
+// folder in its place, which is never waited on) reads as an empty hive,
+// with a message on standard error; every call that would change it fails
+// with ERROR_CANTREAD and the file, or the link, stays as it is.
 // A hive file that is a symbolic link is written through it: the file where
-// the links end is replaced (its lock, temporary file and backup beside it)
-// and the links stay.
+// the links end is replaced (its lock, temporary file and backup beside it,
+// its folders made if they are missing) and the links stay.
 //
 // Limitations: volatile keys are stored like any other, there is no
 // security, no notification, no HKEY_USERS. Key and value names may not

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,8 @@ ChildRun RunAsOtherUser(const fs::path& folder, const std::function<void(ChildCh
   if (messages == nullptr) return {-1, "no temporary file"};
   const int status = testsupport::AsOtherUser([&] {
     if (dup2(fileno(messages), STDERR_FILENO) < 0) return 125;
+    // Changing user made the child's /proc/self root's; it is its own again.
+    prctl(PR_SET_DUMPABLE, 1);
     setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
     ChildChecks checks;
     body(checks);
@@ -576,6 +579,8 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
       {"a link through a plain file", "plain/hive.reg", "cannot be read: Not a directory"},
       {"a link through a plain file and back", "plain/../plain",
        "cannot be read: Not a directory"},
+      {"a link to a file whose read fails", "/proc/self/mem",
+       "cannot be read: Input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -804,6 +809,9 @@ TEST_F(RegistryTest, HiveTheUserMayNotWriteRefusesWrites) {
     });
     EXPECT_EQ(run.failed, 0) << run.messages;
     EXPECT_EQ(TreeOf(folder), before);
+    if (c.closed != nullptr) {
+      ASSERT_EQ(chmod((folder / c.closed).c_str(), 0755), 0);
+    }
   }
 }
 
