@@ -67,10 +67,22 @@ TEST(ConnectionStringTest, OdbcValuesSetFromTextAreNeverSyntax) {
 }
 
 TEST(ConnectionStringTest, FileDsnGivesTheKeysOfItsOdbcSection) {
-  const auto odbc = ConnectionString::FromFileDsn(
-      "; made on Windows\r\n[Other]\r\nDATABASE=/not/this.db\r\n[odbc]\r\n DRIVER = {SQLite3} \r\n"
-      "# a comment\r\nDATABASE=/data/a;b.db\r\nno equals sign\r\nTimeout=\r\n[Later]\r\nUID=other\r\n");
-  EXPECT_EQ(odbc.ToString(), "DRIVER={SQLite3};DATABASE={/data/a;b.db};Timeout=");
+  struct Case {
+    const char* text;
+    const char* odbc;
+  };
+  const Case cases[] = {
+      {"; made on Windows\r\n[Other]\r\nDATABASE=/not/this.db\r\n[odbc]\r\n DRIVER = {SQLite3} \r\n"
+       "# a comment\r\nDATABASE=/data/a;b.db\r\nno equals sign\r\nTimeout=\r\n[Later]\r\nUID=other\r\n",
+       "DRIVER={SQLite3};DATABASE={/data/a;b.db};Timeout="},
+      // Comments that hold '=', and a line whose key is empty.
+      {"[ODBC]\n#NoCreat=0\n;DATABASE=/c.db\n=x\n = y\nDRIVER=SQLite3\n", "DRIVER=SQLite3"},
+      // A byte order mark before the first line.
+      {"\xEF\xBB\xBF[ODBC]\r\nDRIVER=SQLite3\r\n", "DRIVER=SQLite3"},
+      // A later line with the same key (in any case) sets it in place.
+      {"[ODBC]\nA=1\nB=2\na=3\n", "A=3;B=2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConnectionString::FromFileDsn(c.text).ToString(), c.odbc) << c.text;
 }
 
 TEST(ConnectionStringTest, EveryPasswordIsRemoved) {

@@ -417,7 +417,7 @@ void TMainForm::RestoreState() {
   }
 }
 
-void TMainForm::SaveState() {
+bool TMainForm::SaveState() {
   FormStorage s;
   s.find_text = platform::Utf8ToAnsi(ReplaceDialog1->FindText().toStdString());
   s.replace_text = platform::Utf8ToAnsi(ReplaceDialog1->ReplaceText().toStdString());
@@ -430,7 +430,7 @@ void TMainForm::SaveState() {
   const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
   s.placement = FormStorage::Placement{normal.x(), normal.y(), normal.width(), normal.height(),
                                        isMaximized() ? FormStorage::kMaximized : FormStorage::kNormal};
-  s.Save();
+  return s.Save();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -446,7 +446,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::closeEvent(QCloseEvent* event) {
   closing_ = true;
   run_.RequestStop();
-  SaveState();
+  if (!SaveState()) {
+    ShowError(QStringLiteral("The settings could not be stored under HKEY_CURRENT_USER\\%1.")
+                  .arg(QString::fromLatin1(FormStorage::kKey)));
+  }
   ReplaceDialog1->close();
   event->accept();
 }

@@ -5,7 +5,8 @@
 // decode. Lists are dragged onto the text to build templates; the context
 // menu of the text area marks runs and opens find and replace. The
 // settings that survive a restart are read when the window is made and
-// stored when it closes (FormStorage).
+// stored when it closes (FormStorage); settings that cannot be stored (a
+// full disk, a hive that cannot be written) are said in the error box.
 //
 // The window does layout and wiring; the work is done by the designer
 // library (DecodeRun, TemplateFragment, ByteSearch, DatabaseSchema, ...).
@@ -118,7 +119,8 @@ class TMainForm : public QMainWindow, private DecodeRun::Host, private TemplateF
 
   // Stored state.
   void RestoreState();
-  void SaveState();
+  // False when the settings could not be stored.
+  bool SaveState();
   void ShowError(const QString& text);
 
   // DecodeRun::Host

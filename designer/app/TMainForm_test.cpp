@@ -55,6 +55,7 @@
 #include "designer/app/TForm3.h"
 #include "engine/CollectingFilter.h"
 #include "engine/StreamCorpus.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/AnsiText.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
@@ -761,6 +762,25 @@ TEST_F(MainFormTest, ColumnsThatCannotBeListedShowTheErrorBox) {
   EXPECT_EQ(title, QStringLiteral("Error"));
   EXPECT_TRUE(text.contains(QStringLiteral("no such table"))) << text.toStdString();
   EXPECT_EQ(Items(form_->ListBox), QStringList());
+}
+
+TEST_F(MainFormTest, SettingsThatCannotBeStoredAreSaidAtClose) {
+  Open();
+  platform::SetHiveReadOnly(HKEY_CURRENT_USER, true);
+  QString title, text;
+  CloseMessage(&title, &text);
+  Close();
+  platform::SetHiveReadOnly(HKEY_CURRENT_USER, false);
+  EXPECT_EQ(title, QStringLiteral("Error"));
+  EXPECT_EQ(text, QStringLiteral("The settings could not be stored under HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser."));
+
+  // Where they can be stored, the window closes without a word.
+  Open();
+  bool shown = false;
+  QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+  Close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shown);
 }
 
 TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
