@@ -560,11 +560,12 @@ TEST_F(RegistryTest, HiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
 }
 
 // A hive behind a link that cannot be followed (into a folder the user may
-// not enter, a loop, through a plain file) is not a missing hive: it reads
-// as empty, every change fails with ERROR_CANTREAD, and the link and what
+// not enter, a loop, through a plain file) or to a file whose read fails is
+// not a missing hive: it reads as empty, every change fails with
+// ERROR_CANTREAD, a key is not opened for writing, and the link and what
 // it points at stay as they were. Such a hive used to be taken as missing,
 // and the first write replaced the link with a file holding only the new
-// key.
+// key. Run as a user that is not root, for whom a closed folder is closed.
 TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
   const std::string original = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"kept\"=\"1\"\n\n";
   struct Case {
