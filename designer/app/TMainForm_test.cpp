@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -941,12 +944,23 @@ TEST_F(MainFormTest, FifosAndCharacterDevicesAreListedAndDecoded) {
   for (const char* name : {"live.log", "other.fifo"}) ASSERT_EQ(mkfifo((dir_ / name).c_str(), 0600), 0);
   fs::create_symlink(dir_ / "live.log", dir_ / "link.log");
   fs::create_symlink(dir_ / "gone", dir_ / "broken.log");
+  // A socket and a block device are neither files nor streams a decode reads.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = (dir_ / "sock.log").string();
+  ASSERT_LT(sock_path.size(), sizeof(address.sun_path));
+  std::copy(sock_path.begin(), sock_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const bool block_made = ::mknod((dir_ / "disk.log").c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0;
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_OPEN), 0);
   Open();
   OpenFolder(dir_);
   Pick(form_->FilterComboBox1, 1);  // "Log files(*.log)"
   EXPECT_EQ(Items(form_->FileListBox1).join(u' ').toStdString(), "a.log link.log live.log");
+  ::close(sock);
   EXPECT_FALSE(Items(form_->DirectoryListBox1).last().endsWith(QStringLiteral("link.log")));  // not a folder
   EXPECT_EQ(OpenedEntries(watch).join(u' ').toStdString(), "");
   ::close(watch);
@@ -973,6 +987,13 @@ TEST_F(MainFormTest, FifosAndCharacterDevicesAreListedAndDecoded) {
   Pick(form_->FilterComboBox1, 0);  // "All files (*.*)"
   const QStringList devices = Items(form_->FileListBox1);
   EXPECT_TRUE(devices.contains(QStringLiteral("null")) && devices.contains(QStringLiteral("zero")));
+  if (!block_made) {
+    // No block device of our own (no right to make one): none of /dev's.
+    for (const auto& entry : fs::directory_iterator("/dev")) {
+      if (!entry.is_block_file()) continue;
+      EXPECT_FALSE(devices.contains(QString::fromStdString(entry.path().filename())));
+    }
+  }
   bool ran = false;
   WhenRunning([&] {
     ran = true;
