@@ -15,6 +15,8 @@ constexpr const char* kSqliteDriver = "QSQLITE";
 constexpr const char* kOdbcDriver = "QODBC";
 constexpr const char* kSqliteReadOnly = "QSQLITE_OPEN_READONLY";
 constexpr const char* kOdbcReadOnly = "SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY";
+constexpr const char* kNotUtf8Name =
+    "The columns of this table cannot be read: its name is not UTF-8 text.";
 constexpr const char* kClosed = "Operation is not allowed when the object is closed.";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -118,6 +120,17 @@ std::optional<QStringList> DatabaseSchema::Tables() {
 }
 
 std::optional<QStringList> DatabaseSchema::Columns(const QString& table) {
+  std::optional<QStringList> columns = ColumnsOf(table);
+  // A name whose bytes are not UTF-8 reaches here with U+FFFD in their
+  // place, and so names no table: say so rather than list nothing.
+  if (columns && columns->isEmpty() && table.contains(QChar::ReplacementCharacter)) {
+    error_ = QLatin1String(kNotUtf8Name);
+    return std::nullopt;
+  }
+  return columns;
+}
+
+std::optional<QStringList> DatabaseSchema::ColumnsOf(const QString& table) {
   if (!IsOpen()) {
     error_ = QLatin1String(kClosed);
     return std::nullopt;

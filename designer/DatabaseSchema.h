@@ -37,7 +37,8 @@ class DatabaseSchema {
   std::optional<QStringList> Tables();
   // The column names of table in the driver's order (empty for a table
   // without columns or one that is not there); nullopt with error() set
-  // when they cannot be listed. Any name only names: for SQLite it is a
+  // when they cannot be listed (also for a name holding U+FFFD that lists
+  // nothing: the driver's name was not UTF-8). Any name only names: for SQLite it is a
   // bound value of the column query, never part of a statement; for ODBC
   // its '_' and '%' match only themselves.
   std::optional<QStringList> Columns(const QString& table);
@@ -48,6 +49,7 @@ class DatabaseSchema {
   enum class Kind { kSqlite, kOdbc };
 
   bool Fail(const QString& message);
+  std::optional<QStringList> ColumnsOf(const QString& table);
 
   QString name_;  // this object's Qt SQL connection
   Kind kind_ = Kind::kSqlite;

@@ -573,3 +573,46 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
   // The header's journal mode bytes say "rollback journal", as before.
   EXPECT_EQ(before.substr(18, 2), std::string("\x01\x01", 2));
 }
+
+TEST_F(DatabaseSchemaTest, LongAndWideTableNamesListTheirColumns) {
+  const QString emoji = QString::fromUtf8("e\xF0\x9F\x98\x80");
+  struct Table {
+    QString name;
+    QStringList columns;
+  };
+  const Table tables[] = {
+      {QString(300, u'L'), {"A", "B"}},
+      {QString(600, u'M'), {"C"}},
+      {emoji, {"D"}},
+      {QString(300, u'N') + emoji, {"E"}},
+      {QString(299, u'O') + QString::fromUtf8("\xC3\xA9"), {"F"}},
+  };
+  const fs::path db = dir_ / "long.db";
+  QStringList statements;
+  for (const Table& t : tables) {
+    statements << QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(t.name, t.columns.join(u','));
+  }
+  Execute(db, statements);
+  // A name whose bytes are not UTF-8, made by the sqlite3 shell.
+  ASSERT_EQ(std::system(("sqlite3 " + db.string() + " 'CREATE TABLE \"bad\xFFname\" (G)'").c_str()), 0);
+  std::vector<std::string> connections = {"Provider=SQLite;Data Source=" + db.string()};
+  if (!driver_.empty()) connections.push_back("Provider=MSDASQL;Extended Properties=\"" + OdbcOf(db) + "\"");
+  for (const std::string& connection : connections) {
+    DatabaseSchema schema;
+    ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << schema.error().toStdString();
+    const std::optional<QStringList> names = schema.Tables();
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->size(), std::size(tables) + 1);
+    // Qt's SQLite driver gives U+FFFD in place of the bytes; the driver
+    // manager drops them, which no look-up can tell from a table without
+    // columns.
+    if (connection.find("SQLite;") != std::string::npos) {
+      EXPECT_FALSE(schema.Columns(names->back())) << connection;
+      EXPECT_TRUE(schema.error().contains(QLatin1String("not UTF-8"))) << schema.error().toStdString();
+    }
+    for (const Table& t : tables) {
+      EXPECT_EQ(schema.Columns(t.name), t.columns) << connection << " " << t.name.size() << " "
+                                                   << schema.error().toStdString();
+    }
+  }
+}

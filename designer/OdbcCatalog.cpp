@@ -16,6 +16,9 @@ constexpr SQLUSMALLINT kTableNameColumn = 3;
 constexpr SQLUSMALLINT kColumnNameColumn = 4;
 // Characters of a search pattern that match others.
 constexpr QLatin1String kWildcards("_%");
+// The most characters of a name put into the pattern of the second look-up.
+constexpr qsizetype kMostPatternCharacters = 100;
+constexpr const char* kUnreadable = "The ODBC driver could not list the columns of this table.";
 // Wide characters read at a time from a result column.
 constexpr size_t kChunk = 256;
 
@@ -86,13 +89,44 @@ QString OdbcCatalog::PatternEscape() {
   return FromWide(escape, std::min<qsizetype>(size / sizeof(SQLWCHAR), std::size(escape) - 1));
 }
 
-std::optional<QStringList> OdbcCatalog::Columns(const QString& table) {
+QString OdbcCatalog::Pattern(const QString& table, qsizetype most, bool wide_as_any) {
   const QString escape = PatternEscape();
   QString pattern;
-  for (const QChar c : table) {
+  qsizetype taken = 0;
+  for (qsizetype i = 0; i < table.size(); ++i, ++taken) {
+    if (taken == most) return pattern + u'%';
+    const QChar c = table[i];
+    if (wide_as_any && c.isHighSurrogate() && i + 1 < table.size() && table[i + 1].isLowSurrogate()) {
+      pattern += u'_';
+      ++i;
+      continue;
+    }
     if (!escape.isEmpty() && (escape.contains(c) || kWildcards.contains(c))) pattern += escape;
     pattern += c;
   }
+  return pattern;
+}
+
+std::optional<QStringList> OdbcCatalog::Columns(const QString& table) {
+  const QString exact = Pattern(table, table.size(), false);
+  bool listed_any = false;
+  std::optional<QStringList> columns = Lookup(exact, table, &listed_any);
+  if (!columns || listed_any) return columns;
+  // Nothing came back: drivers find no long name, nor one with a character
+  // outside the Basic Multilingual Plane. Ask for a pattern they can match,
+  // and keep the rows of the exact name.
+  const QString matchable = Pattern(table, kMostPatternCharacters, true);
+  if (matchable == exact) return columns;
+  columns = Lookup(matchable, table, &listed_any);
+  if (columns && columns->isEmpty() && listed_any) {
+    error_ = QLatin1String(kUnreadable);
+    return std::nullopt;
+  }
+  return columns;
+}
+
+std::optional<QStringList> OdbcCatalog::Lookup(const QString& pattern, const QString& table, bool* listed_any) {
+  *listed_any = false;
   Statement statement(connection_);
   if (statement.get() == SQL_NULL_HSTMT) {
     SetError(SQL_HANDLE_DBC, connection_);
@@ -115,6 +149,7 @@ std::optional<QStringList> OdbcCatalog::Columns(const QString& table) {
       SetError(SQL_HANDLE_STMT, statement.get());
       return std::nullopt;
     }
+    *listed_any = true;
     if (*name == table) columns << *column;
   }
 }

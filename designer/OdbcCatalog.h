@@ -5,7 +5,12 @@
 // Columns lists exactly the columns of the named table: the name goes to
 // SQLColumns as a search pattern with its wildcards ('_', '%') and the
 // driver's escape character escaped, and only rows whose TABLE_NAME equals
-// the name are kept, in case a driver ignores the escape.
+// the name are kept, in case a driver ignores the escape. A driver finds
+// no name longer than its own limit, nor one with a character outside the
+// Basic Multilingual Plane: when such a name gives nothing, it is asked
+// again with a pattern it can match (the name's first characters and '%',
+// '_' for each such character), the exact name still picking the rows; rows
+// that come but none of them the name's are an error.
 #ifndef POSBRIDGE_DESIGNER_ODBCCATALOG_H_
 #define POSBRIDGE_DESIGNER_ODBCCATALOG_H_
 
@@ -27,6 +32,13 @@ class OdbcCatalog {
  private:
   // The driver's search-pattern escape; empty when it has none.
   QString PatternEscape();
+  // The pattern that matches table: its first `most` characters, then '%'
+  // for the rest; with wide_as_any, '_' for a character outside the Basic
+  // Multilingual Plane.
+  QString Pattern(const QString& table, qsizetype most, bool wide_as_any);
+  // SQLColumns for pattern, the rows of table kept; *listed_any tells
+  // whether any row came.
+  std::optional<QStringList> Lookup(const QString& pattern, const QString& table, bool* listed_any);
   // error_ := the driver's messages for handle.
   void SetError(short handle_type, void* handle);
 
