@@ -368,6 +368,8 @@ TEST_F(ReportTest, RunningOutOfMemoryCutsTheReportAndTheRunEnds) {
       {wide + last, 64 << 10, outOfMemory("2")},
       // Not even the cut line fits: the closing banner alone.
       {wide + last, 1, ""},
+      // The cut line is made but no room for it: the closing banner alone.
+      {wide + last, 128, ""},
   };
   for (const auto& c : cases) {
     Starving report(c.refuseFrom);
@@ -378,6 +380,45 @@ TEST_F(ReportTest, RunningOutOfMemoryCutsTheReportAndTheRunEnds) {
                                  kDoneLine + "\r\n\r\n")
         << c.refuseFrom;
     EXPECT_EQ(report.Output(), c.transactions) << c.refuseFrom;
+  }
+}
+
+// A configuration that memory cannot hold parses nothing: the run does
+// not go on with the tables of the run before.
+TEST_F(ReportTest, AConfigurationThatDoesNotFitParsesNothing) {
+  EXPECT_EQ(Run(kSale, "[48]\nSale <Summa>"),
+            kFixedBanner + std::string("\r\nSale 10.00\r\n\r\n\r\n") + kDoneLine + "\r\n\r\n");
+  // 1 MB of comment: its copy is refused.
+  const std::string config = "[48]\nOther <Summa>\n//" + std::string(1 << 20, 'c');
+  EditText output;
+  {
+    testsupport::AllocationWatch watch(512 << 10);
+    report_.RunParse(kSale, config, output);
+  }
+  EXPECT_EQ(output.Text(), kFixedBanner + std::string("\r\n----- Report cut: out of memory; 0 transaction(s) read -----"
+                                                      "\r\n\r\n\r\n") +
+                               kDoneLine + "\r\n\r\n");
+}
+
+// Memory that runs out before the opening banner ends the run there: no
+// exception leaves it, at any size of allocation refused.
+TEST_F(ReportTest, MemoryThatRunsOutBeforeTheBannerEndsTheRun) {
+  for (const size_t refuseFrom : {size_t{1}, size_t{16}, size_t{32}, size_t{64}}) {
+    EditText output("earlier");
+    bool thrown = false;
+    {
+      testsupport::AllocationWatch watch(refuseFrom);
+      try {
+        report_.RunParse(kSale, "[48]\nSale <Summa>", output);
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+    }
+    EXPECT_FALSE(thrown) << refuseFrom;
+    // No opening banner without its closing one.
+    const std::string& text = output.Text();
+    EXPECT_EQ(text.find(kFixedBanner) == std::string::npos, text.find(kDoneLine) == std::string::npos)
+        << refuseFrom << ": " << text;
   }
 }
 

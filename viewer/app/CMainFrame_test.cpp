@@ -8,12 +8,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -34,6 +39,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,8 +369,78 @@ TEST_F(TallyviewTest, AParseThatRunsOutOfMemoryIsReportedAndTheWindowGoesOn) {
   }
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_EQ(messages_[0], QString::fromLatin1(kNoMemoryForReport));
+  EXPECT_EQ(output_->Bytes(), std::string(2 << 20, 'x'));  // the earlier text stays
   Key(Qt::Key_F7);
   EXPECT_EQ(output_->Bytes().rfind(kFixedBanner, 0), 0u);
+}
+
+// A report that the pane cannot take whole (here its index of 99,000 line
+// starts, a megabyte, is refused) is shown as far as it fits, whole lines
+// and the closing banner, next to the message.
+TEST_F(TallyviewTest, AReportThePaneCannotHoldIsShownAsFarAsItFits) {
+  ASSERT_TRUE(Start());
+  // One transaction; each of 300 title lines printed 330 times.
+  std::string config = "[";
+  for (int i = 0; i < 329; ++i) config += "48,";
+  config += "48]\n";
+  for (int i = 0; i < 300; ++i) config += "S\n";
+  source_->SetBytes("<TransactionBlock><FunctionNumber>48</FunctionNumber></TransactionBlock>");
+  config_->SetBytes(config);
+  output_->SetBytes("earlier report");
+  {
+    testsupport::AllocationWatch watch(768 << 10);
+    Key(Qt::Key_F7);
+  }
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_[0], QString::fromLatin1(kNoMemoryForReport));
+  const std::string shown = output_->Bytes();
+  const std::string head = kFixedBanner + std::string("\r\n");
+  const std::string cut = "\r\n\r\n" + std::string(kDoneLine) + "\r\n\r\n";
+  ASSERT_EQ(shown.rfind(head, 0), 0u);
+  const size_t cutAt = shown.find("----- Report cut");
+  ASSERT_NE(cutAt, std::string::npos);
+  const size_t lines = (cutAt - head.size()) / 3;  // "S\r\n" each
+  ASSERT_GT(lines, 1000u);
+  ASSERT_LT(lines, 99000u);
+  std::string expected = head;
+  for (size_t i = 0; i < lines; ++i) expected += "S\r\n";
+  expected += "----- Report cut: not enough memory to show more than " + std::to_string(expected.size()) +
+              " bytes -----\r\n" + cut;
+  // Compared as a whole, shown in part: a diff of 100,000 lines takes long.
+  EXPECT_TRUE(shown == expected) << shown.size() << " bytes ending in "
+                                 << shown.substr(shown.size() - std::min<size_t>(shown.size(), 160));
+  // The pane knows its lines: every line break starts one.
+  EXPECT_EQ(output_->text().LineCount(), static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n')) + 1);
+  QTest::keyClick(output_, Qt::Key_End, Qt::ControlModifier);
+  Screenshot(frame_, "tallyview_report_as_far_as_it_fits");
+}
+
+// The save that fills the disk has released its temporary file before its
+// message shows: while the box is open, the folder holds the old file only.
+TEST_F(TallyviewTest, ASaveThatFillsTheDiskLeavesNoTemporaryFileBehindItsMessage) {
+  ASSERT_TRUE(Start());
+  app_->Document().SetMessageSink(nullptr);  // the message box itself
+  WriteFile(files_ / "full.xml", "before");
+  source_->SetBytes(std::string(64 << 10, 'x'));
+  QString text;
+  std::vector<std::string> whileShown;
+  QImage shot;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    for (const auto& entry : fs::directory_iterator(files_)) whileShown.push_back(entry.path().filename().string());
+    shot = box->grab().toImage();
+    box->button(QMessageBox::Ok)->click();
+  });
+  {
+    testsupport::FileSizeLimit limit(4096);
+    Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "full.xml");
+  }
+  EXPECT_EQ(text.toStdString(), "Cannot save " + (files_ / "full.xml").string() + ".\nFile too large");
+  EXPECT_EQ(whileShown, std::vector<std::string>{"full.xml"});
+  EXPECT_EQ(ReadFile(files_ / "full.xml"), "before");
+  EXPECT_TRUE(shot.save(QStringLiteral(TALLYVIEW_ARTIFACT_DIR "/tallyview_save_file_too_large.png")));
 }
 
 TEST_F(TallyviewTest, EmptyPanesAddTheirMessagesToTheReport) {
@@ -764,6 +840,94 @@ TEST_F(TallyviewTest, FifosAndDevicesAreRefusedWithoutWaiting) {
   EXPECT_FALSE(release.Finish()) << "waited on the FIFO";
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_EQ(messages_[0].toStdString(), "Cannot open " + fifo.string() + ".\n" + fifo_reason);
+}
+
+// The print dialog as a person uses it: "Print to File (PDF)", an output
+// file that is not a regular file, OK. Each is refused at once with the
+// reason and the dialog stays open for another name; nothing opened the
+// FIFO (the reader end held here would see a writer come and go as
+// POLLHUP). A regular file then prints.
+TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
+  const fs::path fifo = files_ / "print.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, files_ / "link.pdf");
+  fs::create_directory(files_ / "folder");
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const struct {
+    fs::path path;
+    std::string reason;
+  } refused[] = {
+      {fifo, "a FIFO, not a regular file"},
+      {files_ / "link.pdf", "a FIFO, not a regular file"},
+      {"/dev/null", "a character device, not a regular file"},
+      {files_ / "folder", "a folder, not a regular file"},
+  };
+  const fs::path pdf = files_ / "printed.pdf";
+  ASSERT_TRUE(Start());
+  frame_->SetPrinterChooser(nullptr);
+  output_->SetBytes("printed");
+  output_->setFocus();
+
+  // Message boxes of the dialog's own checks, answered No (or closed).
+  QStringList ownChecks;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&ownChecks] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    ownChecks << box->text();
+    if (box->escapeButton() != nullptr) {
+      box->escapeButton()->click();
+    } else {
+      box->reject();
+    }
+  });
+  answer.start(20);
+
+  std::vector<QStringList> said;
+  std::vector<bool> open;
+  QImage shot;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(printers != nullptr && name != nullptr);
+    printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
+    ASSERT_TRUE(name->isEnabled());
+    QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    const auto type = [name](const fs::path& path) {
+      name->selectAll();
+      QTest::keyClicks(name, QString::fromStdString(path.string()));
+    };
+    for (const auto& c : refused) {
+      messages_.clear();
+      type(c.path);
+      QTest::mouseClick(ok, Qt::LeftButton);
+      said.push_back(messages_);
+      open.push_back(dialog->isVisible());
+    }
+    shot = dialog->grab().toImage();
+    type(pdf);
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  Key(Qt::Key_P, Qt::ControlModifier);
+  answer.stop();
+
+  pollfd hangup{reader, POLLIN, 0};
+  ASSERT_EQ(poll(&hangup, 1, 0), 0) << "a writer opened the FIFO";
+  ::close(reader);
+  EXPECT_EQ(ownChecks, QStringList());
+  ASSERT_EQ(said.size(), std::size(refused));
+  for (size_t i = 0; i < said.size(); ++i) {
+    SCOPED_TRACE(refused[i].path.string());
+    EXPECT_EQ(said[i], QStringList{QString::fromStdString("Cannot print to " + refused[i].path.string() + ".\n" +
+                                                          refused[i].reason)});
+    EXPECT_TRUE(open[i]);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+  EXPECT_TRUE(shot.save(QStringLiteral(TALLYVIEW_ARTIFACT_DIR "/tallyview_print_dialog_refused.png")));
 }
 
 TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {
