@@ -249,17 +249,30 @@ bool HiveStore::WritableLocked(Hive hive, const std::string& target) const {
   return access(folder.c_str(), W_OK) == 0;
 }
 
+namespace {
+
+// Says why a hive could not be written (a full disk, the file size limit),
+// as a hive that cannot be read is said; the call then fails.
+bool CannotWrite(const std::string& path, int error_number) {
+  std::fprintf(stderr, "registry: %s: cannot be written: %s\n", path.c_str(),
+               std::strerror(error_number));
+  return false;
+}
+
+}  // namespace
+
 bool HiveStore::Replace(const std::string& path, const std::string& text, mode_t mode,
                         bool backup) {
   RemoveStrayTemps(path);
   std::string temp = path + std::string(kTempInfix) + std::string(kTempRandomLength, 'X');
   const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) return CannotWrite(path, errno);
   // Held until the file is renamed or removed: the mark of a live writer.
   auto give_up = [&] {
+    const int error_number = errno;
     unlink(temp.c_str());
     close(fd);
-    return false;
+    return CannotWrite(path, error_number);
   };
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up();
   if (!WriteAll(fd, text) || fchmod(fd, mode) != 0 || fsync(fd) != 0) return give_up();

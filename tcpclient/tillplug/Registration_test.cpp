@@ -112,8 +112,9 @@ TEST_F(RegistrationTest, Regsvr32UnderAFileSizeLimitFailsAndLeavesNoTemporaryFil
                                     &output),
             5)
       << output;
-  EXPECT_EQ(output, "DllRegisterServer in " + std::string(TILLPLUG_LIBRARY) +
-                        " failed.\nReturn code was: 0x80040200\n");
+  EXPECT_EQ(output, "registry: " + registry_dir_ + "/HKEY_CLASSES_ROOT.reg" +
+                        ": cannot be written: File too large\nDllRegisterServer in " +
+                        std::string(TILLPLUG_LIBRARY) + " failed.\nReturn code was: 0x80040200\n");
   EXPECT_EQ(DumpClassesRoot().count("K TILLPLUG.TillplugCtrl.1"), 0u);
   std::set<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(registry_dir_)) {
