@@ -37,7 +37,10 @@
 // Anything that cannot be kept so is refused with a message; nothing is
 // cut or changed silently. "User ID" is the user name; for ODBC the user
 // name and password are braced where they hold syntax and come after
-// every other key.
+// every other key; the guard's keys come before them, but the SQLite ODBC
+// driver, which splits at every ';', still reads a key the string has not
+// set that is written in them (a password "x};LoadExt=/lib.so;{" makes it
+// load that library).
 #ifndef POSBRIDGE_DESIGNER_CONNECTIONBUILDER_H_
 #define POSBRIDGE_DESIGNER_CONNECTIONBUILDER_H_
 
