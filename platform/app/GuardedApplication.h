@@ -15,7 +15,7 @@ namespace platform {
 
 class GuardedApplication : public QApplication {
  public:
-  static constexpr char kNoMemoryText[] = "Not enough memory to finish that. Nothing else was changed.";
+  static constexpr char kNoMemoryText[] = "Not enough memory to finish that.";
 
   GuardedApplication(int& argc, char** argv);
 
