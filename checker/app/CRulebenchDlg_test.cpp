@@ -20,10 +20,6 @@
 #include "platform/registry/Registry.h"
 #include "testsupport/TempRegistryDir.h"
 
-// fontconfig keeps a cache allocation for the process's lifetime; the leak
-// checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;

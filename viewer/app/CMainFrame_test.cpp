@@ -56,12 +56,6 @@
 #include "viewer/app/RecentFileList.h"
 #include "viewer/app/Resource.h"
 
-// fontconfig and Xlib (the lock keys' test) keep allocations for the
-// process's lifetime; the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libX11.so\nleak:libxcb\n";
-}
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,10 +10,6 @@
 
 #include "testsupport/OffscreenApplication.h"
 
-// fontconfig keeps a cache allocation for the process's lifetime; the leak
-// checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 // The mark in units: the frame, then the two hex digits one above the

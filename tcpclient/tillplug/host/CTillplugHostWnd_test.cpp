@@ -42,10 +42,6 @@
 
 extern char** environ;
 
-// fontconfig keeps a cache allocation for the process's lifetime; the leak
-// checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 constexpr int kWaitMs = 5000;
