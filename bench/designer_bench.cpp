@@ -7,7 +7,7 @@
 //
 // An extra case runs a smaller fiscal register stream of typical receipts
 // with PosType 36, where most bytes become text. Last, a key typed in the
-// middle of a text of that size.
+// middle of a text of that size, and the read of file DSNs of many keys.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,6 +28,7 @@
 #include "platform/memo/qt/ByteMemo.h"
 #include "designer/app/DirectoryListBox.h"
 #include "designer/app/FileListBox.h"
+#include "designer/ConnectionString.h"
 #include "designer/app/TMainForm.h"
 #include "engine/CFilter.h"
 #include "engine/FiscalFrame.h"
@@ -215,6 +216,22 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
   state.counters["text_MB"] = static_cast<double>(memo.text().size()) / 1e6;
 }
 
+// A file DSN of n distinct keys (about 11 bytes a line) read into its
+// ODBC string, as the designer reads one named by FILEDSN=: the time per
+// file, which grows with n alone.
+void BM_FileDsnKeys(benchmark::State& state) {
+  std::string text = "[ODBC]\r\nDRIVER=SQLite3\r\n";
+  for (int64_t i = 0; i < state.range(0); ++i) text += "K" + std::to_string(i) + "=v\r\n";
+  size_t length = 0;
+  for (auto _ : state) {
+    const ConnectionString keys = ConnectionString::FromFileDsn(text);
+    length = keys.ToString().size();
+    benchmark::DoNotOptimize(length);
+  }
+  state.counters["file_KB"] = static_cast<double>(text.size()) / 1e3;
+  state.counters["string_KB"] = static_cast<double>(length) / 1e3;
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"PosType", "fiscal"});
   b->Args({0, kCaptures})->Args({36, kCaptures})->Args({36, kFiscal});
@@ -224,6 +241,7 @@ void Cases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_EngineByByte)->Apply(Cases);
 BENCHMARK(BM_WindowDecode)->Apply(Cases);
 BENCHMARK(BM_TypeInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FileDsnKeys)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
