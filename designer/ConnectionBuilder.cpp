@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "designer/ConnectionString.h"
+#include "designer/OdbcIni.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -275,6 +276,17 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
     *error = kCannotLoadDriver + driver_file + ": " + reason;
     return std::nullopt;
   }
+  // The library the configuration names, for a driver name or a data
+  // source's driver: one that is there must be a regular file (a missing
+  // one the driver manager reports itself).
+  const std::string source_name = has_driver ? std::string() : odbc->GetUnquoted("DSN");
+  const std::string driver_name =
+      has_driver ? driver_file : OdbcIni::DataSourceValue(source_name, "Driver").value_or("");
+  const std::string configured = OdbcIni::DriverLibrary(driver_name).value_or("");
+  if (configured != driver_file && !platform::RegularFile::CheckBeforeWrite(configured, &reason)) {
+    *error = kCannotLoadDriver + configured + ": " + reason;
+    return std::nullopt;
+  }
 
   Connection result;
   result.kind = Kind::kOdbc;
@@ -326,7 +338,10 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
     *error = kGuardUnread;
     return std::nullopt;
   }
-  // The file the driver opens, as it reads DATABASE.
-  if (!CheckDatabaseFiles(DriverSetting(result.driver_text, "Database").value_or(""), error)) return std::nullopt;
+  // The file the driver opens, as it reads DATABASE: from the string, else
+  // from the data source's settings.
+  std::optional<std::string> database = DriverSetting(result.driver_text, "Database");
+  if (!database && !source_name.empty()) database = OdbcIni::DataSourceValue(source_name, "Database");
+  if (!CheckDatabaseFiles(database.value_or(""), error)) return std::nullopt;
   return result;
 }

@@ -30,10 +30,11 @@
 //     driver manager's copy of the string to a file) and FILEDSN goes, also
 //     one that a reader splitting at every ';' would find in a braced value;
 //   - names no FIFO, device or folder where something is opened: a DRIVER
-//     that is a path, the database file that the string names and the
+//     that is a path (a regular file), the library the ODBC configuration
+//     names for a driver or a data source, the database file that the
+//     string names (else the data source's own, read by OdbcIni) and the
 //     names SQLite opens beside it (-journal, -wal, -shm) are each missing
-//     or a regular file. (A data source's own database, which the driver
-//     reads from the ODBC configuration, is not looked at.)
+//     or a regular file.
 // Anything that cannot be kept so is refused with a message; nothing is
 // cut or changed silently. "User ID" is the user name; for ODBC the user
 // name and password are braced where they hold syntax and come after

@@ -519,6 +519,13 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
   fs::copy_file(Db(), beside);
   const fs::path journal = dir_ / "beside.db-journal";
   ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+  // The same database named by a data source, and data sources and a
+  // driver whose library is a FIFO.
+  std::ofstream(dir_ / "odbc.ini", std::ios::app)
+      << "[besidedsn]\nDriver=SQLite3\nDatabase=" << beside.string() << "\n"
+      << "[fifodsn]\nDriver=" << fifo.string() << "\nDatabase=" << Db().string() << "\n"
+      << "[fifodriverdsn]\nDriver=FifoDriver\nDatabase=" << Db().string() << "\n";
+  std::ofstream(dir_ / "odbcinst.ini", std::ios::app) << "[FifoDriver]\nDriver=" << fifo.string() << "\n";
   const auto filler = [&](size_t count) {
     return odbc + "DRIVER={SQLite3};DATABASE=" + made.string() + ";Foo=" + std::string(count, 'a') + "\"";
   };
@@ -546,6 +553,11 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
       {odbc + "DRIVER=" + fifo.string() + ";DATABASE=" + Db().string() + "\"", false, "a FIFO", fifo},
       {odbc + OdbcOf(beside) + "\"", false, "-journal is a FIFO", journal},
       {"Provider=SQLite;Data Source=" + beside.string(), false, "-journal is a FIFO", journal},
+      {odbc + "DSN=besidedsn\"", false, "-journal is a FIFO", journal},
+      {odbc + "DSN=fifodsn\"", false, "a FIFO", fifo},
+      {odbc + "DSN=fifodriverdsn\"", false, "a FIFO", fifo},
+      {odbc + "DRIVER={FifoDriver};DATABASE=" + Db().string() + "\"", false, "a FIFO", fifo},
+      {odbc + "DSN=posdsn\"", true, nullptr, {}},
   };
   const std::string before = ReadAll(Db());
   for (const Case& c : cases) {
