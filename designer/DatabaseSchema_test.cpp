@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "designer/ConnectionBuilder.h"
+#include "testsupport/FileBytes.h"
 
 // Failures show Qt's strings as text.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -27,13 +28,6 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The SQLite ODBC driver of the machine, where it is installed. The
 // sanitizer build leaves it out: unixODBC unloads the driver with blocks it
@@ -157,7 +151,7 @@ const QStringList kTables = {"POS_LOG_MASTER", "POS_LOG_DETAIL", "TOTALS", "WIDE
 const QStringList kMasterColumns = {"ID", "SUMMA", "CHECK_NO", "ARTICLE"};
 
 TEST_F(DatabaseSchemaTest, SqliteFileListsUserTablesAndColumnsAndIsNotWritten) {
-  const std::string before = ReadAll(Db());
+  const std::string before = testsupport::FileBytes(Db());
   DatabaseSchema schema;
   ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=SQLite;Data Source=" + Db().string())))
       << schema.error().toStdString();
@@ -172,12 +166,12 @@ TEST_F(DatabaseSchemaTest, SqliteFileListsUserTablesAndColumnsAndIsNotWritten) {
   EXPECT_EQ(schema.Columns("NO_SUCH_TABLE"), QStringList());
   EXPECT_EQ(schema.Columns("x\"); DROP TABLE POS_LOG_DETAIL; --"), QStringList());
   schema.Close();
-  EXPECT_EQ(ReadAll(Db()), before);
+  EXPECT_EQ(testsupport::FileBytes(Db()), before);
 }
 
 TEST_F(DatabaseSchemaTest, OdbcByDriverStringAndByDataSourceName) {
   if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
-  const std::string before = ReadAll(Db());
+  const std::string before = testsupport::FileBytes(Db());
   for (const std::string& connection :
        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={SQLite3};DATABASE=" + Db().string() + "\"",
         std::string("Provider=MSDASQL;Data Source=posdsn"), std::string("Data Source=posdsn")}) {
@@ -189,7 +183,7 @@ TEST_F(DatabaseSchemaTest, OdbcByDriverStringAndByDataSourceName) {
     EXPECT_TRUE(tables->contains("WIDE")) << connection;
     EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns) << connection;
   }
-  EXPECT_EQ(ReadAll(Db()), before);
+  EXPECT_EQ(testsupport::FileBytes(Db()), before);
 }
 
 TEST_F(DatabaseSchemaTest, FailuresCarryAMessageAndCreateNothing) {
@@ -262,7 +256,7 @@ TEST_F(DatabaseSchemaTest, OddTableNamesListTheirColumnsAndAreNeverStatements) {
     statements << QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(quoted, t.columns.join(u','));
   }
   Execute(db, statements);
-  const std::string before = ReadAll(db);
+  const std::string before = testsupport::FileBytes(db);
 
   std::vector<std::string> connections = {"Provider=SQLite;Data Source=" + db.string()};
   if (!driver_.empty()) connections.push_back("Provider=MSDASQL;Extended Properties=\"" + OdbcOf(db) + "\"");
@@ -275,7 +269,7 @@ TEST_F(DatabaseSchemaTest, OddTableNamesListTheirColumnsAndAreNeverStatements) {
     EXPECT_EQ(schema.Columns("KEEP\"); DROP TABLE KEEP; --"), QStringList()) << connection;
     EXPECT_EQ(schema.Tables()->size(), std::size(tables) + 1) << connection;
   }
-  EXPECT_EQ(ReadAll(db), before);
+  EXPECT_EQ(testsupport::FileBytes(db), before);
 }
 
 TEST_F(DatabaseSchemaTest, ColumnsThatCannotBeListedGiveTheDriversError) {
@@ -559,7 +553,7 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
       {odbc + "DRIVER={FifoDriver};DATABASE=" + Db().string() + "\"", false, "a FIFO", fifo},
       {odbc + "DSN=posdsn\"", true, nullptr, {}},
   };
-  const std::string before = ReadAll(Db());
+  const std::string before = testsupport::FileBytes(Db());
   for (const Case& c : cases) {
     const std::string shown = c.connection.substr(0, 160);
     FifoRelease release(c.waited_on.empty() ? fifo : c.waited_on);
@@ -572,7 +566,7 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
     EXPECT_FALSE(release.Stop()) << shown << " was waited on";
     EXPECT_FALSE(fs::exists(made)) << shown;
     fs::remove(made);
-    EXPECT_EQ(ReadAll(Db()), before) << shown;
+    EXPECT_EQ(testsupport::FileBytes(Db()), before) << shown;
     if (c.lists) {
       ASSERT_TRUE(tables) << shown << ": " << schema.error().toStdString();
       EXPECT_TRUE(tables->contains("POS_LOG_MASTER")) << shown;

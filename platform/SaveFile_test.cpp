@@ -10,19 +10,13 @@
 #include <string>
 
 #include "testsupport/AsOtherUser.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FileSizeLimit.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SaveFileTest : public ::testing::Test {
  protected:
@@ -56,26 +50,26 @@ TEST_F(SaveFileTest, ReplacesTheFileWholeKeepingItsModeAndItsLinks) {
   const mode_t mask = umask(022);
   ASSERT_TRUE(SaveFile(dir_ / "new.txt", bytes, &error)) << error;
   umask(mask);
-  EXPECT_EQ(Read(dir_ / "new.txt"), bytes);
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "new.txt"), bytes);
   EXPECT_EQ(fs::status(dir_ / "new.txt").permissions(), fs::perms(0644));
 
   // An old file keeps its mode.
   Write(dir_ / "old.txt", "old, and longer than the new bytes");
   fs::permissions(dir_ / "old.txt", fs::perms(0640));
   ASSERT_TRUE(SaveFile(dir_ / "old.txt", bytes, &error)) << error;
-  EXPECT_EQ(Read(dir_ / "old.txt"), bytes);
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "old.txt"), bytes);
   EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms(0640));
 
   // A symbolic link stays a link; its target gets the bytes.
   fs::create_symlink("old.txt", dir_ / "link.txt");
   ASSERT_TRUE(SaveFile(dir_ / "link.txt", "through the link", &error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
-  EXPECT_EQ(Read(dir_ / "old.txt"), "through the link");
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "old.txt"), "through the link");
 
   // A second hard link still names the same file afterwards.
   fs::create_hard_link(dir_ / "new.txt", dir_ / "hard.txt");
   ASSERT_TRUE(SaveFile(dir_ / "new.txt", "both names", &error)) << error;
-  EXPECT_EQ(Read(dir_ / "hard.txt"), "both names");
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "hard.txt"), "both names");
   EXPECT_EQ(fs::hard_link_count(dir_ / "new.txt"), 2u);
 
   EXPECT_EQ(Entries(), 4);  // no temporary file left
@@ -113,7 +107,7 @@ TEST_F(SaveFileTest, AWriteTheDiskCutsShortIsReportedAndTheOldFileStays) {
     EXPECT_FALSE(SaveFile(dir_ / "kept.txt", "more than two bytes", &error));
   }
   EXPECT_EQ(error, "File too large");
-  EXPECT_EQ(Read(dir_ / "kept.txt"), "old");
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "kept.txt"), "old");
   EXPECT_EQ(Entries(), 1);
 }
 
@@ -134,8 +128,8 @@ TEST_F(SaveFileTest, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
     return 0;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Read(dir_ / "open.txt"), "new");
-  EXPECT_EQ(Read(dir_ / "closed.txt"), "old text");
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "open.txt"), "new");
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "closed.txt"), "old text");
   EXPECT_EQ(Entries(), 2);
 }
 

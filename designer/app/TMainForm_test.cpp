@@ -60,6 +60,7 @@
 #include "engine/StreamCorpus.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/AnsiText.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
 
@@ -68,13 +69,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Ansi(const char* utf8) { return platform::Utf8ToAnsi(utf8); }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The text area's bytes for a stream: the engine's output, fed one byte at a
 // time, each line followed by CR LF.
@@ -365,7 +359,7 @@ TEST_F(MainFormTest, DoubleClickDecodesACaptureAsTheEngineDoes) {
   OpenFolder(folder);
   Pick(form_->ComboBox1, 22);
   DoubleClickItem(form_->FileListBox1, QString::fromStdString(name));
-  const std::string expected = EngineText(22, ReadAll(folder / name));
+  const std::string expected = EngineText(22, testsupport::FileBytes(folder / name));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(form_->Memo1->Bytes(), expected);
   EXPECT_TRUE(form_->FileListBox1->isEnabled());
@@ -648,7 +642,7 @@ TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
   EXPECT_EQ(connection, QString::fromStdString("Provider=SQLite;Data Source=" + db.string()));
   Close();
 
-  const std::string hive = ReadAll(registry_.path() / "HKEY_CURRENT_USER.reg");
+  const std::string hive = testsupport::FileBytes(registry_.path() / "HKEY_CURRENT_USER.reg");
   EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser]"), std::string::npos);
   EXPECT_EQ(hive.find("topsecret"), std::string::npos);
 
@@ -788,12 +782,12 @@ TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
   StoreConnection("Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=" + missing.string() +
                   ";PWD=secret\"");
   const fs::path hive_file = registry_.path() / "HKEY_CURRENT_USER.reg";
-  ASSERT_NE(ReadAll(hive_file).find("secret"), std::string::npos);
+  ASSERT_NE(testsupport::FileBytes(hive_file).find("secret"), std::string::npos);
   // Stored again at exit, the string has lost its password.
   Open();
   EXPECT_FALSE(form_->ConnectionString().contains(QStringLiteral("secret")));
   Close();
-  EXPECT_EQ(ReadAll(hive_file).find("secret"), std::string::npos);
+  EXPECT_EQ(testsupport::FileBytes(hive_file).find("secret"), std::string::npos);
 
   StoreConnection("Provider=MSDASQL;Data Source=\"DRIVER={SQLite3};DATABASE=" + missing.string() +
                   ";PWD=secret\"");
@@ -812,7 +806,7 @@ TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
   Close();
   unsetenv("ODBCSYSINI");
   EXPECT_FALSE(fs::exists(missing));
-  const std::string hive = ReadAll(hive_file);
+  const std::string hive = testsupport::FileBytes(hive_file);
   EXPECT_NE(hive.find("DATABASE="), std::string::npos) << hive;
   EXPECT_EQ(hive.find("secret"), std::string::npos) << hive;
 }
@@ -838,7 +832,7 @@ TEST_F(MainFormTest, BracedPasswordTypedInAnOdbcStringIsNeitherShownNorStored) {
   EXPECT_FALSE(shown.contains(QStringLiteral("cret"))) << shown.toStdString();
   Close();
   unsetenv("ODBCSYSINI");
-  const std::string hive = ReadAll(registry_.path() / "HKEY_CURRENT_USER.reg");
+  const std::string hive = testsupport::FileBytes(registry_.path() / "HKEY_CURRENT_USER.reg");
   EXPECT_NE(hive.find("DATABASE="), std::string::npos) << hive;
   EXPECT_EQ(hive.find("cret"), std::string::npos) << hive;
 }
@@ -1044,7 +1038,7 @@ TEST_F(MainFormTest, DecodedCaptureShowsItsControlBytes) {
   form_->ComboBox1->setCurrentIndex(0);  // "[0] Default"
   DoubleClickItem(form_->FileListBox1, QString::fromStdString(name));
   const std::string text = form_->Memo1->Bytes();
-  EXPECT_EQ(text, EngineText(0, ReadAll(folder / name)));
+  EXPECT_EQ(text, EngineText(0, testsupport::FileBytes(folder / name)));
   EXPECT_NE(text.find('\x1B'), std::string::npos);
   form_->Memo1->SelectBytes(0, 0);
   Shot("maskwright_decoded_control_bytes.png");

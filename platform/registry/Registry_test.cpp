@@ -25,6 +25,7 @@
 
 #include "platform/registry/RegistryHive.h"
 #include "testsupport/AsOtherUser.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/TempRegistryDir.h"
 
 namespace {
@@ -32,13 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kKey[] = "SOFTWARE\\Velmar\\POS\\RULEBENCH";
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Files beside the user hive other than its lock and its backup: what a
 // writer leaves when it dies in the middle of a write.
@@ -172,7 +166,7 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
   ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
   // Another program reads the file afresh: the file alone carries the data.
-  const std::string text = FileText(dir_ / "HKEY_CURRENT_USER.reg");
+  const std::string text = testsupport::FileBytes(dir_ / "HKEY_CURRENT_USER.reg");
   ASSERT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
   ASSERT_NE(text.find("[HKEY_CURRENT_USER\\SOFTWARE\\Velmar\\POS\\RULEBENCH]"),
             std::string::npos);
@@ -311,7 +305,7 @@ TEST_F(RegistryTest, EnumValuesGivesNamesTypesAndData) {
   EXPECT_EQ(RegDeleteValueA(key, "n"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValueA(key, "n"), ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
-  EXPECT_NE(FileText(dir_ / "HKEY_CLASSES_ROOT.reg").find("@=\"{id}\""), std::string::npos);
+  EXPECT_NE(testsupport::FileBytes(dir_ / "HKEY_CLASSES_ROOT.reg").find("@=\"{id}\""), std::string::npos);
 }
 
 // Two processes write at once, in the same folder or one through a link
@@ -384,7 +378,7 @@ TEST_F(RegistryTest, ChangeStartsFromTheFileEvenWhenItLooksUnchanged) {
   const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
   struct stat before {};
   ASSERT_EQ(stat(hive.c_str(), &before), 0);
-  std::string text = FileText(hive);
+  std::string text = testsupport::FileBytes(hive);
   const size_t at = text.find("\"a\"=hex(1):31");
   ASSERT_NE(at, std::string::npos) << text;
   text[at + 12] = '2';
@@ -421,8 +415,8 @@ TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsValidAndBackedUpBeforeWriting) {
   // Reported once, not on every call.
   EXPECT_EQ(messages.find("line 5 skipped"), messages.rfind("line 5 skipped"));
 
-  EXPECT_EQ(FileText(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
-  const std::string rewritten = FileText(dir_ / "HKEY_CURRENT_USER.reg");
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
+  const std::string rewritten = testsupport::FileBytes(dir_ / "HKEY_CURRENT_USER.reg");
   EXPECT_NE(rewritten.find("\"good\"=\"kept\""), std::string::npos);
   EXPECT_NE(rewritten.find("\"new\"=hex(1):6e"), std::string::npos);
 }
@@ -455,10 +449,10 @@ TEST_F(RegistryTest, StrayBracketLineLosesNoValueOnReadingOrWriting) {
   RegCloseKey(key);
   // The rewritten file itself holds them: another program reads it afresh.
   platform::RegistryHive fresh("HKEY_CURRENT_USER");
-  EXPECT_EQ(fresh.Parse(FileText(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
+  EXPECT_EQ(fresh.Parse(testsupport::FileBytes(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
   ASSERT_NE(fresh.Find("SOFTWARE\\Velmar"), nullptr);
   EXPECT_EQ(fresh.Find("SOFTWARE\\Velmar")->values.size(), 101u);
-  EXPECT_EQ(FileText(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
+  EXPECT_EQ(testsupport::FileBytes(dir_ / "HKEY_CURRENT_USER.reg.bak"), damaged);
 }
 
 // A hive the user may write but not read (mode 0200) holds values no call
@@ -488,7 +482,7 @@ TEST_F(RegistryTest, HiveThatCannotBeReadIsNeverRewritten) {
             std::string::npos)
       << run.messages;
   ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-  EXPECT_EQ(FileText(file), original);
+  EXPECT_EQ(testsupport::FileBytes(file), original);
   EXPECT_FALSE(fs::exists(dir_ / "HKEY_CURRENT_USER.reg.bak"));
 }
 
@@ -612,8 +606,8 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
     ASSERT_EQ(chmod((folder / "closed").c_str(), 0700), 0);
     ASSERT_EQ(fs::symlink_status(hive).type(), fs::file_type::symlink);
     EXPECT_EQ(fs::read_symlink(hive), c.link);
-    EXPECT_EQ(FileText(folder / "closed" / "hive.reg"), original);
-    EXPECT_EQ(FileText(folder / "plain"), original);
+    EXPECT_EQ(testsupport::FileBytes(folder / "closed" / "hive.reg"), original);
+    EXPECT_EQ(testsupport::FileBytes(folder / "plain"), original);
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       names.push_back(entry.path().lexically_relative(folder).string());
@@ -710,7 +704,7 @@ TEST_F(RegistryTest, WriteThroughLinksUpdatesTheFileWhereTheyEnd) {
     }
     ASSERT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
     platform::RegistryHive fresh("HKEY_CURRENT_USER");
-    fresh.Parse(FileText(target), nullptr);
+    fresh.Parse(testsupport::FileBytes(target), nullptr);
     ASSERT_NE(fresh.Find("K"), nullptr);
     EXPECT_EQ(fresh.Find("K")->values.count("new"), 1u);
     EXPECT_EQ(fresh.Find("K")->values.count("old"), had_content ? 1u : 0u);
@@ -725,7 +719,7 @@ TEST_F(RegistryTest, WriteThroughLinksUpdatesTheFileWhereTheyEnd) {
     std::vector<std::string> expected = {"hive.reg", "hive.reg.lock"};
     if (c.content == damaged.c_str()) {
       expected.insert(expected.begin() + 1, "hive.reg.bak");
-      EXPECT_EQ(FileText(target.parent_path() / "hive.reg.bak"), damaged);
+      EXPECT_EQ(testsupport::FileBytes(target.parent_path() / "hive.reg.bak"), damaged);
     }
     EXPECT_EQ(beside, expected);
     EXPECT_EQ(std::distance(fs::directory_iterator(links), fs::directory_iterator()), 1);
@@ -741,7 +735,7 @@ std::vector<std::string> TreeOf(const fs::path& root) {
     if (entry.is_symlink()) {
       line += " -> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_regular_file()) {
-      line += ": " + FileText(entry.path());
+      line += ": " + testsupport::FileBytes(entry.path());
     }
     tree.push_back(line);
   }
@@ -914,12 +908,12 @@ TEST_F(RegistryTest, LinkAnotherUserPlantedIsNotFollowed) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(st.st_uid, c.link_owner);
     EXPECT_EQ(fs::read_symlink(planted), link_text);
-    EXPECT_EQ(FileText(folder / "own" / "notes.reg.bak"), earlier_backup);
+    EXPECT_EQ(testsupport::FileBytes(folder / "own" / "notes.reg.bak"), earlier_backup);
     if (c.followed) {
-      EXPECT_NE(FileText(file).find("\"new\"=hex(1):6e"), std::string::npos) << FileText(file);
+      EXPECT_NE(testsupport::FileBytes(file).find("\"new\"=hex(1):6e"), std::string::npos) << testsupport::FileBytes(file);
       continue;
     }
-    EXPECT_EQ(FileText(file), notes);
+    EXPECT_EQ(testsupport::FileBytes(file), notes);
     std::vector<std::string> own;
     for (const auto& entry : fs::directory_iterator(folder / "own")) {
       own.push_back(entry.path().filename().string());
@@ -963,7 +957,7 @@ TEST_F(RegistryTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters) {
   ASSERT_FALSE(StrayFiles(dir_).empty()) << "no temporary file left by " << kills << " kills";
 
   platform::RegistryHive hive("HKEY_CURRENT_USER");
-  EXPECT_EQ(hive.Parse(FileText(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
+  EXPECT_EQ(hive.Parse(testsupport::FileBytes(dir_ / "HKEY_CURRENT_USER.reg"), nullptr), 0);
   ASSERT_NE(hive.Find("K"), nullptr);
   EXPECT_EQ(hive.Find("K")->values.at("big").data, big);
   ASSERT_EQ(RegSetValueExA(key, "after", 0, REG_SZ, reinterpret_cast<const BYTE*>("a"), 1),

@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include "engine/CollectingFilter.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OffscreenApplication.h"
 #include "platform/registry/Registry.h"
@@ -59,14 +60,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -317,7 +310,7 @@ TEST_F(TallyviewTest, LoadParseToggleBlockInfoAndScreenshot) {
   ASSERT_TRUE(Start());
   Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "receipt.xml");
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "receipt.cfg");
-  EXPECT_EQ(source_->Bytes(), ReadFile(files_ / "receipt.xml"));
+  EXPECT_EQ(source_->Bytes(), testsupport::FileBytes(files_ / "receipt.xml"));
   EXPECT_EQ(dialogs_, (std::vector<CTallyviewDoc::FileDialog>(2, CTallyviewDoc::FileDialog::kOpen)));
 
   source_->setFocus();
@@ -433,7 +426,7 @@ TEST_F(TallyviewTest, ASaveThatFillsTheDiskLeavesNoTemporaryFileBehindItsMessage
   }
   EXPECT_EQ(text.toStdString(), "Cannot save " + (files_ / "full.xml").string() + ".\nFile too large");
   EXPECT_EQ(whileShown, std::vector<std::string>{"full.xml"});
-  EXPECT_EQ(ReadFile(files_ / "full.xml"), "before");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "full.xml"), "before");
   EXPECT_TRUE(shot.save(QStringLiteral(TALLYVIEW_ARTIFACT_DIR "/tallyview_save_file_too_large.png")));
 }
 
@@ -530,10 +523,10 @@ TEST_F(TallyviewTest, PanesGiveBackTheBytesTheyWereGiven) {
     WriteFile(in, bytes);
     Menu(ID_FILE_OPEN_XML_SOURCE, in);
     Menu(ID_FILE_SAVE_XML_SOURCE, out);
-    EXPECT_EQ(ReadFile(out), bytes) << n;
+    EXPECT_EQ(testsupport::FileBytes(out), bytes) << n;
     Menu(ID_FILE_OPEN_VIEW_CONFIG, in);
     Menu(ID_FILE_SAVE_VIEW_CONFIG, out);
-    EXPECT_EQ(ReadFile(out), bytes) << n;
+    EXPECT_EQ(testsupport::FileBytes(out), bytes) << n;
   }
 
   // After an edit the line ends stay as they were.
@@ -546,7 +539,7 @@ TEST_F(TallyviewTest, PanesGiveBackTheBytesTheyWereGiven) {
   QTest::keyClick(source_, Qt::Key_Return);
   QTest::keyClicks(source_, "end");
   Menu(ID_FILE_SAVE_XML_SOURCE, files_ / "mixed.out");
-  EXPECT_EQ(ReadFile(files_ / "mixed.out"), "Xone\ntwo\r\nthree\rfour\n\xC0\x98\nend");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "mixed.out"), "Xone\ntwo\r\nthree\rfour\n\xC0\x98\nend");
 }
 
 TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
@@ -567,13 +560,13 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   config_->SetBytes("[48]\r\nSale!");
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(dialogs_ == std::vector<CTallyviewDoc::FileDialog>{CTallyviewDoc::FileDialog::kOpen});
-  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[48]\r\nSale!");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[48]\r\nSale!");
   // A pane saved elsewhere keeps that file as its own.
   Menu(ID_FILE_SAVE_VIEW_CONFIG, files_ / "first");
   config_->SetBytes("[48]\r\nSale?");
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(files_ / "first"), "[48]\r\nSale?");
-  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[48]\r\nSale!");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "first"), "[48]\r\nSale?");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[48]\r\nSale!");
 
   // Ctrl+O loads into the configuration pane too, lists the file and makes
   // it the pane's.
@@ -585,7 +578,7 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   // Ctrl+N forgets the name: the next Ctrl+S asks again.
   Key(Qt::Key_N, Qt::ControlModifier);
   Key(Qt::Key_S, Qt::ControlModifier, files_ / "second");
-  EXPECT_EQ(ReadFile(files_ / "second"), "[1]\r\nOther");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "second"), "[1]\r\nOther");
   EXPECT_EQ(config_->Bytes(), "[1]\r\nOther");
 
   RecentFileList recent;
@@ -633,12 +626,12 @@ TEST_F(TallyviewTest, FileNamedOnTheCommandLineIsShownInTheSourcePane) {
   // to it too.
   fs::remove(files_ / "named.xml");
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(files_ / "named.xml"), journal);
+  EXPECT_EQ(testsupport::FileBytes(files_ / "named.xml"), journal);
   source_->setFocus();
   QTest::keyClick(source_, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClicks(source_, "X");
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(files_ / "named.xml"), "X" + journal);
+  EXPECT_EQ(testsupport::FileBytes(files_ / "named.xml"), "X" + journal);
   EXPECT_TRUE(dialogs_.empty());
 
   // The configuration pane, once loaded, is saved to its own file; the
@@ -646,8 +639,8 @@ TEST_F(TallyviewTest, FileNamedOnTheCommandLineIsShownInTheSourcePane) {
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
   config_->SetBytes("[48]\r\nSale <Summa>");
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[48]\r\nSale <Summa>");
-  EXPECT_EQ(ReadFile(files_ / "named.xml"), "X" + journal);
+  EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[48]\r\nSale <Summa>");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "named.xml"), "X" + journal);
   app_.reset();
 
   // Ctrl+O before any per-pane command does the same.
@@ -657,8 +650,8 @@ TEST_F(TallyviewTest, FileNamedOnTheCommandLineIsShownInTheSourcePane) {
   EXPECT_EQ(config_->Bytes(), "");
   source_->SetBytes("[1]\r\nOther");
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(files_ / "view.cfg"), "[1]\r\nOther");
-  EXPECT_EQ(ReadFile(files_ / "named.xml"), "X" + journal);
+  EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[1]\r\nOther");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "named.xml"), "X" + journal);
 }
 
 // A file that cannot be opened or read, whichever command names it, is
@@ -752,9 +745,9 @@ TEST_F(TallyviewTest, ProtocolLogImportFillsTheSourcePane) {
   Menu(ID_FILE_OPEN_XML_SOURCE, files_ / "before.xml");
   Menu(ID_FILE_OPEN_PROTOCOL_LOG, files_ / "protocol.log");
   Key(Qt::Key_S, Qt::ControlModifier, files_ / "journal.xml");
-  EXPECT_EQ(ReadFile(files_ / "before.xml"), "before");
-  EXPECT_NE(ReadFile(files_ / "protocol.log").find("09:00|POS1"), std::string::npos);
-  EXPECT_EQ(ReadFile(files_ / "journal.xml"), source_->Bytes());
+  EXPECT_EQ(testsupport::FileBytes(files_ / "before.xml"), "before");
+  EXPECT_NE(testsupport::FileBytes(files_ / "protocol.log").find("09:00|POS1"), std::string::npos);
+  EXPECT_EQ(testsupport::FileBytes(files_ / "journal.xml"), source_->Bytes());
 }
 
 TEST_F(TallyviewTest, FilesThatCannotBeReadOrWrittenAreReported) {
@@ -773,7 +766,7 @@ TEST_F(TallyviewTest, FilesThatCannotBeReadOrWrittenAreReported) {
   }
   ASSERT_EQ(messages_.size(), 3);
   EXPECT_EQ(messages_[2].toStdString(), "Cannot save " + (files_ / "full.xml").string() + ".\nFile too large");
-  EXPECT_EQ(ReadFile(files_ / "full.xml"), "before");
+  EXPECT_EQ(testsupport::FileBytes(files_ / "full.xml"), "before");
   // A cancelled dialog does nothing at all.
   Menu(ID_FILE_OPEN_XML_SOURCE);
   EXPECT_EQ(source_->Bytes(), "kept");
@@ -920,7 +913,7 @@ TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
     EXPECT_TRUE(open[i]);
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+  EXPECT_EQ(testsupport::FileBytes(pdf).substr(0, 5), "%PDF-");
   EXPECT_TRUE(shot.save(QStringLiteral(TALLYVIEW_ARTIFACT_DIR "/tallyview_print_dialog_refused.png")));
 }
 
@@ -932,7 +925,7 @@ TEST_F(TallyviewTest, PrintsTheActivePaneAndEditsThroughTheToolBar) {
   PrintToPdf(pdf);
   config_->setFocus();
   Key(Qt::Key_P, Qt::ControlModifier);
-  EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+  EXPECT_EQ(testsupport::FileBytes(pdf).substr(0, 5), "%PDF-");
   frame_->SetPrinterChooser([](QPrinter&) { return false; });
   fs::remove(pdf);
   Key(Qt::Key_P, Qt::ControlModifier);

@@ -10,19 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "testsupport/FileBytes.h"
 #include "testsupport/RunCommand.h"
 #include "testsupport/TempRegistryDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Runs tallyview on `file` under a file size limit of `blocks` blocks (as
 // the shell's `ulimit -f` counts them), typing `keys`; its exit status,
@@ -61,7 +55,7 @@ TEST(TallyviewProgram, ASaveUnderAFileSizeLimitSaysFileTooLargeAndTheProgramGoes
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("message box: Cannot save " + journal.string() + ". | File too large"), std::string::npos)
       << output;
-  EXPECT_EQ(ReadFile(journal), bytes);
+  EXPECT_EQ(testsupport::FileBytes(journal), bytes);
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
   EXPECT_EQ(files, 1u);
@@ -75,7 +69,7 @@ TEST(TallyviewProgram, ASaveUnderAFileSizeLimitSaysFileTooLargeAndTheProgramGoes
   struct stat after {};
   ASSERT_EQ(stat(journal.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(ReadFile(journal), bytes);
+  EXPECT_EQ(testsupport::FileBytes(journal), bytes);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 
 #include "platform/control/COleControl.h"
 #include "testsupport/AsOtherUser.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
@@ -62,11 +63,6 @@ std::string ClassId(const CLSID& clsid) {
 // in HIMETRIC, no stock properties.
 std::string NewControlForm() {
   return ClassId(CLSID_Tillplug) + Le32(0x00010000) + Le32(2646) + Le32(1323) + Le32(0);
-}
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -318,7 +314,7 @@ TEST_F(TillplugHostTest, AControlThatCannotSaveLeavesTheFileAndSaysSo) {
   SetText("file", QString::fromStdString(path.string()));
   Click("save");
   EXPECT_EQ(Status(), "Save failed: 0x80030070 (STG_E_MEDIUMFULL)");
-  EXPECT_EQ(FileBytes(path), NewControlForm());
+  EXPECT_EQ(testsupport::FileBytes(path), NewControlForm());
 }
 
 // Where no new file can take the old one's place, Save writes the file in
@@ -334,8 +330,8 @@ TEST_F(TillplugHostTest, SavesInPlaceWhereNoNewFileCanTakeTheOldOnesPlace) {
   SetText("file", QString::fromStdString(file.string()));
   Click("save");
   EXPECT_EQ(Status(), "Save ok");
-  EXPECT_EQ(FileBytes(file), NewControlForm());
-  EXPECT_EQ(FileBytes(link), NewControlForm());
+  EXPECT_EQ(testsupport::FileBytes(file), NewControlForm());
+  EXPECT_EQ(testsupport::FileBytes(link), NewControlForm());
 
   // The user (not root, whom no permission stops) may pass through the
   // registry folder and write the file, but not write the folder it is in.
@@ -368,7 +364,7 @@ TEST_F(TillplugHostTest, SavesInPlaceWhereNoNewFileCanTakeTheOldOnesPlace) {
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(length, 0))), "Save ok");
-  EXPECT_EQ(FileBytes(kept), NewControlForm());
+  EXPECT_EQ(testsupport::FileBytes(kept), NewControlForm());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked), {}), 1);
 }
 
@@ -524,7 +520,7 @@ TEST(TillplugHostStartTest, PrintsTheRegisterCommandOnStandardError) {
   while (said.find(expected) == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    said = FileBytes(errors);
+    said = testsupport::FileBytes(errors);
   }
   kill(host, SIGTERM);
   int status = 0;
