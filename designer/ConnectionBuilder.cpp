@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "designer/ConnectionString.h"
+#include "designer/KeyName.h"
 #include "designer/OdbcIni.h"
 #include "platform/RegularFile.h"
 
@@ -32,13 +33,6 @@ constexpr const char* kBeside[] = {"-journal", "-wal", "-shm"};
 // manager's SAVEFILE writes the connection string to a file.
 constexpr const char* kGuarded[] = {"NoCreat", "JournalMode", "TraceFile"};
 constexpr const char* kWrites = "SAVEFILE";
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 // Whether text holds needle (ASCII, lower case) as Qt's case-insensitive
 // search finds it: ASCII letters in either case, and U+017F (long s),
@@ -90,7 +84,7 @@ bool ValidUtf8(std::string_view text) {
 
 // The provider's name without its version suffix ("MSDASQL.1" -> "msdasql").
 std::string ProviderName(std::string_view provider) {
-  std::string name = Lower(provider);
+  std::string name = LowerKey(provider);
   const size_t first = name.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
@@ -186,7 +180,7 @@ std::optional<std::string> ConnectionBuilder::DriverSetting(std::string_view tex
     if (equals == std::string_view::npos) return std::nullopt;
     size_t end = text.find(';', equals);
     if (end == std::string_view::npos) end = text.size();
-    if (equals - start == key.size() && Lower(text.substr(start, key.size())) == Lower(key)) {
+    if (SameKey(text.substr(start, equals - start), key)) {
       return std::string(text.substr(equals + 1, end - equals - 1));
     }
     pos = end;

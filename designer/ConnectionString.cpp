@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "designer/KeyName.h"
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\n";
@@ -12,20 +14,6 @@ constexpr int kMaxNesting = 8;
 
 // A UTF-8 byte order mark, as some editors write at the start of a file.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string LowerKey(std::string_view key) {
-  std::string lower(key);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-bool SameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool EndsWithKey(std::string_view key, std::string_view tail) {
   return key.size() >= tail.size() && SameKey(key.substr(key.size() - tail.size()), tail);
@@ -37,9 +25,7 @@ bool IsPasswordKey(std::string_view key) {
 
 // Whether text names a password key anywhere, in any case.
 bool MentionsPassword(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = LowerKey(text);
   return lower.find("pwd") != std::string::npos || lower.find("password") != std::string::npos;
 }
 

@@ -1,8 +1,8 @@
 #include "designer/OdbcIni.h"
 
 #include <cstdlib>
-#include <strings.h>
 
+#include "designer/KeyName.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -12,10 +12,6 @@ std::string_view Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string Environment(const char* name) {
@@ -55,12 +51,12 @@ std::optional<std::string> OdbcIni::Value(std::string_view text, std::string_vie
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const size_t close = line.find(']');
-      inside = close != std::string_view::npos && SameName(Trimmed(line.substr(1, close - 1)), section);
+      inside = close != std::string_view::npos && SameKey(Trimmed(line.substr(1, close - 1)), section);
       continue;
     }
     const size_t equals = line.find('=');
     if (!inside || equals == std::string_view::npos) continue;
-    if (SameName(Trimmed(line.substr(0, equals)), key)) return std::string(Trimmed(line.substr(equals + 1)));
+    if (SameKey(Trimmed(line.substr(0, equals)), key)) return std::string(Trimmed(line.substr(equals + 1)));
   }
   return std::nullopt;
 }

@@ -14,21 +14,6 @@ namespace platform {
 
 namespace {
 
-// Writes every byte; a short write is followed by one that says why it
-// stopped. False with errno set.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 bool Fail(std::string* error, int error_number) {
   *error = std::strerror(error_number);
   return false;
@@ -71,6 +56,19 @@ bool SaveInPlace(const std::string& target, std::string_view bytes, std::string*
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
 
 bool SaveFile(const std::string& path, std::string_view bytes, std::string* error) {
   if (!RegularFile::CheckBeforeWrite(path, error)) return false;

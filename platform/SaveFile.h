@@ -25,6 +25,11 @@ namespace platform {
 // file) when the file could not be written.
 bool SaveFile(const std::string& path, std::string_view bytes, std::string* error);
 
+// Writes every byte of `bytes` to `fd`, the loop SaveFile (and the registry's
+// hive writer) uses: a short write is followed by the one that says why it
+// stopped. False with errno set.
+bool WriteAll(int fd, std::string_view bytes);
+
 }  // namespace platform
 
 #endif  // POSBRIDGE_PLATFORM_SAVEFILE_H_

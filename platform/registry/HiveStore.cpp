@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 #include "platform/registry/LinkWalk.h"
 
 namespace platform {
@@ -46,18 +47,6 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
