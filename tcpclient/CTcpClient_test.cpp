@@ -331,10 +331,13 @@ TEST(CTcpClientTest, StopWhileSendBlocksReturnsWithinTheDeadline) {
   EXPECT_FALSE(client->HasThread());
   std::weak_ptr<ProbeClient> watch = client;
   client.reset();
-  // The detached sender ends and lets go of both objects.
+  // The detached sender ends and lets go of both objects. Its thread may
+  // still be on its way out then (slow under the thread sanitizer): it is
+  // given the stop deadline, and a failure names the threads left.
   EXPECT_TRUE(WaitUntil([&] { return watch.expired(); }, kWaitMs));
-  EXPECT_TRUE(WaitUntil(
-      [&] { return testsupport::CountThreads() == threads_before; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return testsupport::CountThreads() == threads_before; },
+                        CThread::THREAD_STOP_TIMEOUT_MS))
+      << threads_before << " threads before; now:" << testsupport::DescribeThreads();
   // Only part of the first text got through; the rest was dropped.
   EXPECT_LT(peer.ReadUntilQuiet(200).size(), big.size());
 }

@@ -42,6 +42,17 @@ int CountOpenDescriptors() { return CountEntries("/proc/self/fd") - 1; }
 
 int CountThreads() { return CountEntries("/proc/self/task"); }
 
+std::string DescribeThreads() {
+  std::string threads;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name, call;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    std::ifstream(task.path() / "syscall") >> call;
+    threads += "\n  " + task.path().filename().string() + " " + name + ": " + call;
+  }
+  return threads;
+}
+
 pid_t CurrentThreadId() { return gettid(); }
 
 bool WaitUntilBlockedIn(pid_t tid, std::initializer_list<long> calls, int timeout_ms) {

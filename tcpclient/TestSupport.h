@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 namespace testsupport {
 
@@ -25,6 +26,9 @@ double SecondsSince(Clock::time_point start);
 // Entries of /proc/self/fd and /proc/self/task.
 int CountOpenDescriptors();
 int CountThreads();
+// Each thread of the process as "tid name: state or system call", for a
+// failure message that says which thread is still there.
+std::string DescribeThreads();
 
 // The calling thread's id, as /proc/self/task lists it.
 pid_t CurrentThreadId();
