@@ -3,7 +3,8 @@
 // `kNobody` when the test runs as root, the test's own user otherwise) and
 // gives body's return value as the child's exit status, or -1 when the
 // child did not exit normally. Assertions inside body do not reach the
-// test: body says what it found through its return value.
+// test: body says what it found through its return value. A body still
+// running after `limit` is killed, and the test fails saying so.
 #ifndef POSBRIDGE_TESTSUPPORT_ASOTHERUSER_H_
 #define POSBRIDGE_TESTSUPPORT_ASOTHERUSER_H_
 
@@ -12,13 +13,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <functional>
+
+#include "testsupport/RunCommand.h"
 
 namespace testsupport {
 
 inline constexpr uid_t kNobody = 65534;
 
-inline int AsOtherUser(const std::function<int()>& body) {
+inline int AsOtherUser(const std::function<int()>& body,
+                       std::chrono::seconds limit = kCommandDeadline) {
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -27,9 +34,15 @@ inline int AsOtherUser(const std::function<int()>& body) {
     }
     _exit(body());
   }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  bool killed = false;
+  const int status =
+      internal::WaitWithDeadline(child, std::chrono::steady_clock::now() + limit, &killed);
+  if (killed) {
+    ADD_FAILURE() << "a test body run as another user was still running after its deadline of "
+                  << limit.count() << " s, killed";
+    return -1;
+  }
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testsupport

@@ -1,0 +1,83 @@
+#include "testsupport/RunCommand.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "testsupport/AsOtherUser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  TempDir() {
+    char templ[] = "/tmp/runcommand_test_XXXXXX";
+    path = mkdtemp(templ);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+// Whether `pid` is a process that still runs (not gone, not a zombie).
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t after_name = line.rfind(')');
+  return after_name != std::string::npos && after_name + 2 < line.size() &&
+         line[after_name + 2] != 'Z';
+}
+
+TEST(RunCommand, GivesTheStatusAndBothOutputs) {
+  std::string output;
+  EXPECT_EQ(testsupport::RunCommand("echo out; echo err >&2; exit 3", &output), 3);
+  EXPECT_EQ(output, "out\nerr\n");
+  EXPECT_EQ(testsupport::RunCommand("kill -9 $$", &output), -1);
+}
+
+// A command that outlives its deadline is killed with everything it started
+// (here a child that would hold the output open), and the test fails
+// saying so, in well under the command's own time.
+TEST(RunCommand, ACommandPastItsDeadlineIsKilledWithItsGroupAndTheTestFails) {
+  TempDir dir;
+  const fs::path pid_file = dir.path / "child";
+  const std::string command = "sleep 300 & echo $! > '" + pid_file.string() + "'; wait";
+  std::string output;
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NONFATAL_FAILURE(
+      status = testsupport::RunCommand(command, &output, std::chrono::seconds(1)),
+      "still running after its deadline of 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(output.find("killed after the deadline"), std::string::npos) << output;
+  std::ifstream in(pid_file);
+  pid_t sleeper = 0;
+  ASSERT_TRUE(in >> sleeper);
+  // Killed, it is gone or a zombie waiting for its new parent to reap it.
+  for (int i = 0; i < 200 && Running(sleeper); ++i) usleep(10000);
+  EXPECT_FALSE(Running(sleeper)) << "the command's own child outlived the deadline";
+}
+
+TEST(AsOtherUser, ABodyPastItsDeadlineIsKilledAndTheTestFails) {
+  int status = 0;
+  EXPECT_NONFATAL_FAILURE(status = testsupport::AsOtherUser(
+                              [] {
+                                pause();
+                                return 0;
+                              },
+                              std::chrono::seconds(1)),
+                          "still running after its deadline of 1 s");
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(testsupport::AsOtherUser([] { return 7; }), 7);
+}
+
+}  // namespace
