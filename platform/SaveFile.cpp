@@ -112,19 +112,16 @@ mode_t NewFileMode() {
 // file open at `fd` (whose stat is `st`), taken before the first byte is
 // written over the old ones. Where the file system cannot reserve, only
 // bytes that go over ones the file already holds are let through. False
-// with the reason otherwise.
-bool Reserve(int fd, const struct stat& st, size_t size, std::string* error) {
+// with errno set otherwise (EOPNOTSUPP: the file system cannot reserve).
+bool Reserve(int fd, const struct stat& st, size_t size) {
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       size > limit.rlim_cur) {
-    return Fail(error, EFBIG);
+    errno = EFBIG;
+    return false;
   }
   if (size == 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
-  if (errno != EOPNOTSUPP) return Fail(error, errno);
-  if (static_cast<off_t>(size) <= st.st_size) return true;
-  Fail(error, EOPNOTSUPP);
-  *error += kCannotReserve;
-  return false;
+  return errno == EOPNOTSUPP && static_cast<off_t>(size) <= st.st_size;
 }
 
 // Writes the bytes over the old ones, for a file a replacement would change
@@ -141,17 +138,17 @@ bool SaveInPlace(const std::string& target, std::string_view bytes, std::string*
     *error = "not a regular file";
     return false;
   }
-  if (!Reserve(fd, st, bytes.size(), error)) {
-    close(fd);
-    return false;
-  }
-  bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  bool ok = Reserve(fd, st, bytes.size()) && WriteAll(fd, bytes) &&
+            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   int saved = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
     saved = errno;
   }
-  return ok || Fail(error, saved);
+  if (ok) return true;
+  Fail(error, saved);
+  if (saved == EOPNOTSUPP) *error += kCannotReserve;
+  return false;
 }
 
 enum class Outcome { kSaved, kFailed, kWriteInPlace };
