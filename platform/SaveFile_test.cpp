@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +127,26 @@ class SaveFileTest : public ::testing::Test {
     if (mount(type, (dir_ / "mnt").c_str(), type, 0, options) != 0) return false;
     mounted_ = dir_ / "mnt";
     return true;
+  }
+
+  // dir_/<name>/file holding "old text", the folder and the file given
+  // these owners and modes (the file's group is kNobody's); empty when they
+  // cannot be given.
+  fs::path CaseFile(const std::string& name, uid_t folder_owner, gid_t folder_group,
+                    mode_t folder_mode, uid_t file_owner, mode_t file_mode) {
+    const fs::path folder = dir_ / name;
+    const fs::path path = folder / "file";
+    fs::create_directory(folder);
+    Write(path, "old text");
+    const bool given = chown(folder.c_str(), folder_owner, folder_group) == 0 &&
+                       chmod(folder.c_str(), folder_mode) == 0 &&
+                       chown(path.c_str(), file_owner, testsupport::kNobody) == 0 &&
+                       chmod(path.c_str(), file_mode) == 0;
+    return given ? path : fs::path();
+  }
+  // body's result, run by root or by a user who is not root.
+  static int Run(bool as_root, const std::function<int()>& body) {
+    return as_root ? body() : testsupport::AsOtherUser(body);
   }
 
   fs::path dir_;
@@ -346,27 +367,23 @@ TEST_F(SaveFileTest, WhatTheUserMayNotWriteIsRefusedAndAnotherUsersFileStaysThei
   fs::permissions(dir_, fs::perms(0755));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = dir_ / c.name;
-    const fs::path path = folder / "file";
-    fs::create_directory(folder);
-    Write(path, "old text");
-    ASSERT_EQ(chown(folder.c_str(), 0, c.folder_group), 0);
-    ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
-    ASSERT_EQ(chown(path.c_str(), c.file_owner, kNobody), 0);
-    ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+    const fs::path path =
+        CaseFile(c.name, 0, c.folder_group, c.folder_mode, c.file_owner, c.file_mode);
+    ASSERT_FALSE(path.empty());
     const struct stat before = Stat(path);
-    const auto save = [&] {
-      std::string error;
-      const bool saved = SaveFile(path, "new", &error);
-      return saved == c.error.empty() && error == c.error ? 0 : 1;
-    };
-    EXPECT_EQ(c.as_root ? save() : testsupport::AsOtherUser(save), 0);
+    EXPECT_EQ(Run(c.as_root,
+                  [&] {
+                    std::string error;
+                    const bool saved = SaveFile(path, "new", &error);
+                    return saved == c.error.empty() && error == c.error ? 0 : 1;
+                  }),
+              0);
     EXPECT_EQ(testsupport::FileBytes(path), c.error.empty() ? "new" : "old text");
     const struct stat after = Stat(path);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(Entries(folder), 1);
+    EXPECT_EQ(Entries(path.parent_path()), 1);
   }
 }
 
@@ -396,13 +413,9 @@ TEST_F(SaveFileTest, KeepsOwnerModeAclAndExtendedAttributes) {
   fs::permissions(dir_, fs::perms(0755));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = dir_ / c.name;
-    const fs::path path = folder / "file";
-    fs::create_directory(folder);
-    Write(path, "old text");
-    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    const fs::path path = CaseFile(c.name, kNobody, kNobody, 0755, kNobody, c.mode);
+    ASSERT_FALSE(path.empty());
+    const fs::path folder = path.parent_path();
     ASSERT_TRUE(SetAttribute(path, "user.note", "kept"));
     if (!c.acl.empty()) {
       ASSERT_TRUE(SetAttribute(path, kAcl, c.acl));
@@ -411,11 +424,11 @@ TEST_F(SaveFileTest, KeepsOwnerModeAclAndExtendedAttributes) {
       ASSERT_TRUE(SetAttribute(folder, kDefaultAcl, c.default_acl));
     }
     const struct stat before = Stat(path);
-    const auto save = [&] {
-      std::string error;
-      return SaveFile(path, "new", &error) ? 0 : 1;
-    };
-    EXPECT_EQ(c.as_root ? save() : testsupport::AsOtherUser(save), 0);
+    EXPECT_EQ(Run(c.as_root, [&] {
+                std::string error;
+                return SaveFile(path, "new", &error) ? 0 : 1;
+              }),
+              0);
     EXPECT_EQ(testsupport::FileBytes(path), "new");
     const struct stat after = Stat(path);
     EXPECT_NE(after.st_ino, before.st_ino);
