@@ -14,11 +14,9 @@ namespace platform {
 
 namespace {
 
-// Bytes asked of read() at a time.
+// The room added past the size a file claims, and the least it grows by
+// once that is filled.
 constexpr size_t kReadChunk = 1 << 16;
-// The most room taken ahead on the strength of the size a file claims;
-// past it the room grows with what is read.
-constexpr size_t kMostReservedAhead = 64u << 20;
 
 constexpr char kNoMemory[] = "Not enough memory";
 
@@ -116,25 +114,35 @@ bool RegularFile::ReadAll(std::string* bytes, size_t limit) {
     error_ = std::move(reason);
     return false;
   };
-  // The size the file claims only decides a refusal at once and the room
-  // taken ahead; the read itself goes by what read() gives.
+  // The size the file claims decides a refusal at once and the first room;
+  // the read itself goes by what read() gives, on past that room should
+  // the file have grown, and short of it should it have shrunk.
   struct stat st {};
   const size_t claimed = fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
   if (claimed > limit) return fail(LargerThan(limit));
-  if (limit == kNoLimit && claimed > MemoryBytes()) return fail(kNoMemory);
+  const size_t memory = MemoryBytes();
+  if (limit == kNoLimit && claimed > memory) return fail(kNoMemory);
   try {
-    bytes->reserve(std::min(claimed, kMostReservedAhead) + kReadChunk);
+    // One chunk more than claimed, so the read that finds the end needs no
+    // more room.
+    size_t room = (claimed <= memory ? claimed : 0) + kReadChunk;
+    bytes->resize(room);
+    size_t size = 0;
     for (;;) {
-      const size_t old_size = bytes->size();
-      bytes->resize(old_size + kReadChunk);
-      const ssize_t got = read(fd_, bytes->data() + old_size, kReadChunk);
-      const int read_errno = errno;
-      bytes->resize(old_size + static_cast<size_t>(std::max<ssize_t>(got, 0)));
-      if (got < 0 && read_errno == EINTR) continue;
-      if (got < 0) return fail(std::strerror(read_errno));
-      if (bytes->size() > limit) return fail(LargerThan(limit));
-      if (got == 0) return true;
+      if (size == room) {
+        room = size + std::max(size / 2, kReadChunk);
+        bytes->resize(room);
+      }
+      const ssize_t got = read(fd_, bytes->data() + size, room - size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return fail(std::strerror(errno));
+      size += static_cast<size_t>(got);
+      if (size > limit) return fail(LargerThan(limit));
+      if (got == 0) break;
     }
+    bytes->resize(size);
+    if (bytes->capacity() / 2 > size) bytes->shrink_to_fit();
+    return true;
   } catch (const std::bad_alloc&) {
     return fail(kNoMemory);
   }

@@ -4,8 +4,9 @@
 // the reason, before any byte is read. The descriptor belongs to the
 // object and is closed with it.
 //
-// ReadAll is the one whole-file read: it never trusts the size a file
-// claims, and fails with a message rather than an exception.
+// ReadAll is the one whole-file read: the size a file claims is its first
+// room, never the end of the read, and it fails with a message rather than
+// an exception.
 //
 // CheckBeforeRead and CheckBeforeWrite are the same rule without an open:
 // before a read (or a load by another library) the path must name a
@@ -52,12 +53,13 @@ class RegularFile {
   // Gives the descriptor up to the caller, who closes it.
   int Release();
 
-  // Reads the rest of the file into *bytes (replacing what it held). Room
-  // grows with what is read, whatever size the file claims. False, with
+  // Reads the rest of the file into *bytes (replacing what it held). The
+  // size the file claims is the first room taken; the read goes by what
+  // read() gives, on past that room should the file have grown. False, with
   // *bytes empty and error() set, on a read error, when the file holds more
   // than `limit` bytes ("larger than N bytes"), or when memory runs out
-  // ("Not enough memory"); with no limit, a file that claims more than the
-  // machine's memory fails at once, since it could never be held.
+  // ("Not enough memory"); a file that claims more than `limit`, or with no
+  // limit more than the machine's memory, fails at once, before any read.
   bool ReadAll(std::string* bytes, size_t limit = kNoLimit);
 
  private:

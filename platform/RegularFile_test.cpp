@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "testsupport/AllocationWatch.h"
+
 namespace platform {
 namespace {
 
@@ -111,8 +113,10 @@ TEST_F(RegularFileTest, ARefusedFifoIsNeverOpened) {
 }
 
 // Every byte of a file longer than one read, whatever size it claims: a
-// file that grows after the open is read to its end, and a file whose size
-// is larger than memory (sparse) is refused at once rather than reserved.
+// file that grows after the open is read to its end; a file is held in one
+// room of the size it claims, not grown into twice over; and a file whose
+// size is larger than memory (sparse) is refused at once, before a byte is
+// read or any room taken.
 TEST_F(RegularFileTest, ReadAllReadsToTheEndWithoutTrustingTheClaimedSize) {
   std::string expected;
   for (int i = 0; expected.size() < 300000; ++i) expected += std::to_string(i) + ",";
@@ -123,12 +127,29 @@ TEST_F(RegularFileTest, ReadAllReadsToTheEndWithoutTrustingTheClaimedSize) {
   ASSERT_TRUE(file.ReadAll(&bytes));
   EXPECT_EQ(bytes, expected + "grown");
 
+  constexpr size_t kLarge = size_t{80} << 20;  // sparse: nothing on the disk
+  ASSERT_EQ(truncate((dir_ + "/long").c_str(), static_cast<off_t>(kLarge)), 0);
+  RegularFile large = RegularFile::Open(dir_ + "/long");
+  {
+    testsupport::AllocationWatch watch;
+    ASSERT_TRUE(large.ReadAll(&bytes));
+    EXPECT_LT(watch.Allocated(), kLarge + (size_t{1} << 20));
+  }
+  EXPECT_EQ(bytes.size(), kLarge);
+  EXPECT_EQ(bytes.compare(0, expected.size(), expected), 0);
+
   ASSERT_EQ(truncate((dir_ + "/plain").c_str(), off_t{1} << 40), 0);  // 1 TB, sparse
   RegularFile huge = RegularFile::Open(dir_ + "/plain");
   bytes = "old";
-  EXPECT_FALSE(huge.ReadAll(&bytes));
+  {
+    // Should the refusal fail to come first, the read stops at 1 GB.
+    testsupport::AllocationWatch watch(size_t{1} << 30);
+    EXPECT_FALSE(huge.ReadAll(&bytes));
+    EXPECT_LT(watch.Allocated(), size_t{1} << 20);
+  }
   EXPECT_EQ(huge.error(), "Not enough memory");
   EXPECT_EQ(bytes, "");
+  EXPECT_EQ(lseek(huge.fd(), 0, SEEK_CUR), 0);
 }
 
 TEST_F(RegularFileTest, ReadAllRefusesPastItsLimitAndReportsReadErrors) {

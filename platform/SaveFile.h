@@ -1,17 +1,26 @@
 // SaveFile is the one routine that writes a whole file a user named, for
 // every program of the project. The old file stays as it was until the new
 // one is complete: the bytes go to a temporary file beside it, which then
-// replaces it (a link is followed, so the link stays a link and its target
-// gets the new bytes; the old file's permissions are kept). Where no
-// temporary file can be made beside a file the user may write, and where
-// the file has a second hard link, which a replacement would split from
-// it, the file is written in place.
+// replaces it. A link is followed to its end, so the link stays a link and
+// the file there gets the new bytes; a link whose end is missing makes the
+// file there, in a folder that must exist. The new file keeps what the
+// old one carried (KeepAttributes: mode, group, owner when root saves, ACL
+// and extended attributes), so no one may do more with it than before.
 //
-// Nothing waits: a FIFO, a device or a folder at the path is refused with
-// the reason before anything is opened. A write the disk cuts short (full,
-// or past the file size limit) is followed by one that says why, so it is
-// reported ("No space left on device", "File too large") and no temporary
-// file is left behind when SaveFile returns.
+// Where a replacement would change what the file is (a second hard link,
+// which it would split off; another user's file, which would become this
+// user's; attributes the new file cannot be given) or cannot be made (no
+// file can be made in the folder), the bytes are written in place, into
+// room reserved first: a full disk or the file size limit then refuses the
+// save with the old bytes whole.
+//
+// Refused with the reason, before anything is written: an existing file
+// the effective ids may not write (root may write what the kernel lets
+// it), and a FIFO, a device or a folder at the path, which is never opened,
+// so nothing waits. A write the disk cuts short (full, or past the file
+// size limit) is followed by one that says why, so it is reported ("No
+// space left on device", "File too large") and no temporary file is left
+// behind when SaveFile returns.
 #ifndef POSBRIDGE_PLATFORM_SAVEFILE_H_
 #define POSBRIDGE_PLATFORM_SAVEFILE_H_
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/KeepAttributes.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "platform/registry/LinkWalk.h"
@@ -264,7 +265,12 @@ bool HiveStore::Replace(const std::string& path, const std::string& text, mode_t
     return CannotWrite(path, error_number);
   };
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up();
-  if (!WriteAll(fd, text) || fchmod(fd, mode) != 0 || fsync(fd) != 0) return give_up();
+  // The new file is the old one again: its owner, mode, ACL and extended
+  // attributes; where they cannot all be kept, the hive is not replaced.
+  struct stat old {};
+  const bool kept = stat(path.c_str(), &old) == 0 ? KeepAttributes(path, old, fd)
+                                                  : fchmod(fd, mode) == 0;
+  if (!kept || !WriteAll(fd, text) || fsync(fd) != 0) return give_up();
   if (backup) {
     // Keep the damaged file as it was: it may hold what we could not read.
     const std::string saved = path + ".bak";

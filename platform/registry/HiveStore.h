@@ -105,8 +105,10 @@ class HiveStore {
   bool WritableLocked(Hive hive, const std::string& target) const;
   // Removes dead writers' temporary files, writes text to a temporary file
   // beside path and renames it over path, keeping the old file as
-  // path + ".bak" when backup is set. path is the hive's file where its
-  // links end; called under that file's lock.
+  // path + ".bak" when backup is set. The new file takes the old one's
+  // attributes (KeepAttributes), or `mode` where there was none; false
+  // when they cannot be kept. path is the hive's file where its links end;
+  // called under that file's lock.
   static bool Replace(const std::string& path, const std::string& text, mode_t mode,
                       bool backup);
 

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1024,6 +1025,51 @@ TEST(RegistryDefaults, UserHiveLivesUnderXdgConfigHome) {
   } else {
     unsetenv("XDG_CONFIG_HOME");
   }
+}
+
+// The hive's rewrite keeps what the file carried besides its text: its
+// ACL (the group entry that may only read, under a mask that says rw),
+// its extended attributes and its mode.
+TEST(RegistryHiveAttributes, ARewriteKeepsTheHiveFilesAclAndExtendedAttributes) {
+  testsupport::TempRegistryDir temp;
+  const fs::path hive = temp.path() / "HKEY_CURRENT_USER.reg";
+  const auto set = [](const char* value) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), 1),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  set("1");
+  // user::rw- user:1002:rw- group::r-- mask::rw- other::---, as the kernel
+  // stores it: a version, then tag, permissions and id of each entry.
+  const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+    std::string bytes;
+    for (const uint32_t v : {uint32_t{tag} | uint32_t{perm} << 16, id}) {
+      for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+    }
+    return bytes;
+  };
+  const std::string acl = std::string("\x02\0\0\0", 4) + entry(1, 6, ~0u) + entry(2, 6, 1002) +
+                          entry(4, 4, ~0u) + entry(0x10, 6, ~0u) + entry(0x20, 0, ~0u);
+  if (setxattr(hive.c_str(), "user.note", "kept", 4, 0) != 0 ||
+      setxattr(hive.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no extended attributes or ACL here: " << std::generic_category().message(errno);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(hive.c_str(), &before), 0);
+  set("2");
+  struct stat after {};
+  ASSERT_EQ(stat(hive.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // rewritten, not written over
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  char value[256];
+  ssize_t size = getxattr(hive.c_str(), "user.note", value, sizeof value);
+  EXPECT_EQ(std::string(value, size > 0 ? static_cast<size_t>(size) : 0), "kept");
+  size = getxattr(hive.c_str(), "system.posix_acl_access", value, sizeof value);
+  EXPECT_EQ(std::string(value, size > 0 ? static_cast<size_t>(size) : 0), acl);
 }
 
 }  // namespace
