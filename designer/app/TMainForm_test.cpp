@@ -640,6 +640,12 @@ TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
   form_->Loaddatabase1->trigger();
   const QString connection = form_->ConnectionString();
   EXPECT_EQ(connection, QString::fromStdString("Provider=SQLite;Data Source=" + db.string()));
+  // The offscreen platform frames a window too (2 pixels a side): the
+  // window comes back with its frame where it was, not lower by the frame.
+  const QPoint corner(120, 90);
+  form_->move(corner);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->pos() == corner; }));
+  ASSERT_NE(form_->geometry().topLeft(), corner);
   Close();
 
   const std::string hive = testsupport::FileBytes(registry_.path() / "HKEY_CURRENT_USER.reg");
@@ -653,6 +659,8 @@ TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), QString::fromStdString(fs::canonical(dir_).string()));
   EXPECT_TRUE(form_->CheckBox1->isChecked());
   EXPECT_EQ(form_->ConnectionString(), connection);
+  EXPECT_EQ(form_->pos().x(), corner.x());
+  EXPECT_EQ(form_->pos().y(), corner.y());
   Close();
 
   // Stored values out of range, and a folder that is gone.
