@@ -5,6 +5,8 @@
 // up when it passes, and Stop ends the whole group, with SIGKILL when
 // SIGTERM is not enough, so that a program that hangs fails its test
 // instead of holding it. The destructor stops a program still running.
+// UserFoldersIn keeps what the program writes for its user in the test's
+// folder.
 #ifndef POSBRIDGE_TESTSUPPORT_CHILDPROCESS_H_
 #define POSBRIDGE_TESTSUPPORT_CHILDPROCESS_H_
 
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -41,6 +44,20 @@ inline std::vector<std::string> EnvironmentWith(
     if (value) env.push_back(name + "=" + *value);
   }
   return env;
+}
+
+// The settings that keep what a started program (Qt, a window manager)
+// writes for its user inside `folder`: HOME and the XDG folders, made
+// there, the runtime folder private as Qt requires.
+inline std::map<std::string, std::optional<std::string>> UserFoldersIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::optional<std::string>> changes{{"HOME", folder.string()}};
+  for (const auto& [name, sub] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, {"XDG_CONFIG_HOME", "config"},
+                                  {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"}}) {
+    std::filesystem::create_directories(folder / sub);
+    changes[name] = (folder / sub).string();
+  }
+  std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+  return changes;
 }
 
 // How a wait status ended: "exit status 3", "signal 25 (File size limit

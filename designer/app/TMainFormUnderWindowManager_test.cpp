@@ -15,7 +15,9 @@
 #include <QTest>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -47,11 +49,12 @@ bool OnPath(const std::string& name) {
 
 // Xvfb with openbox on it, both ended with the object. The server takes
 // a display number of its own choosing, listens on no file and writes no
-// lock file; openbox keeps its files under `home`. display() is empty
-// when they did not come up, and error() then says why.
+// lock file; openbox keeps its files in the user folders `user`
+// (UserFoldersIn). display() is empty when they did not come up, and
+// error() then says why.
 class Desktop {
  public:
-  explicit Desktop(const fs::path& home) {
+  Desktop(const fs::path& home, std::map<std::string, std::optional<std::string>> user) {
     int fds[2];
     if (pipe(fds) != 0) {
       error_ = "pipe failed";
@@ -87,13 +90,10 @@ class Desktop {
     const std::string display = ":" + number;
     // openbox runs its start-up command once it manages the screen.
     const fs::path ready = home / "openbox-ready";
+    user["DISPLAY"] = display;
     manager_ = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch " + ready.string()},
-        testsupport::EnvironmentWith({{"DISPLAY", display},
-                                      {"HOME", home.string()},
-                                      {"XDG_CONFIG_HOME", (home / "config").string()},
-                                      {"XDG_CACHE_HOME", (home / "cache").string()},
-                                      {"XDG_DATA_HOME", (home / "data").string()}}));
+        testsupport::EnvironmentWith(user));
     if (!manager_->started()) {
       error_ = manager_->error();
       return;
@@ -162,17 +162,12 @@ class UnderWindowManagerTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     home_ = new fs::path(pattern);
     // Whatever Qt and openbox keep for the user stays in the test's folder.
-    for (const char* name : {"runtime", "config", "cache", "data"}) fs::create_directory(*home_ / name);
-    fs::permissions(*home_ / "runtime", fs::perms::owner_all);
-    desktop_ = new Desktop(*home_);
+    const auto user = testsupport::UserFoldersIn(*home_);
+    desktop_ = new Desktop(*home_, user);
     ASSERT_FALSE(desktop_->display().empty()) << desktop_->error();
+    for (const auto& [name, value] : user) setenv(name.c_str(), value->c_str(), 1);
     setenv("DISPLAY", desktop_->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("HOME", home_->c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (*home_ / "runtime").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (*home_ / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (*home_ / "cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (*home_ / "data").c_str(), 1);
     static int argc = 1;
     static char name[] = "maskwright_wm_test";
     static char* argv[] = {name, nullptr};

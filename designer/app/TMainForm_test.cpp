@@ -60,6 +60,7 @@
 #include "engine/StreamCorpus.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/AnsiText.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
@@ -1217,6 +1218,35 @@ TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   CloseMessage(&title, &text);
   QApplication::sendEvent(&thrower, &event);
   EXPECT_EQ(title, QStringLiteral("Maskwright"));
+}
+
+// The whole program, started as a user starts it, its window closed by the
+// test plugin keyscript: closing stores the settings. Under a file size
+// limit that no hive fits (`ulimit -f 0`) that write fails with "File too
+// large", and the program says that the settings could not be stored and
+// ends normally, where SIGXFSZ, which the kernel sends with the failure,
+// would end it. Without the limit it closes without a word.
+TEST(MaskwrightProgram, SettingsPastTheFileSizeLimitAreSaidAndTheProgramEndsNormally) {
+  testsupport::TempRegistryDir registry;
+  auto env = testsupport::UserFoldersIn(registry.path() / "home");
+  env["QT_QPA_PLATFORM"] = "offscreen";
+  env["QT_PLUGIN_PATH"] = MASKWRIGHT_TEST_PLUGINS;
+  env["KEYSCRIPT_KEYS"] = "";
+  const std::string message =
+      "message box: The settings could not be stored under HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser.";
+  for (const bool limited : {true, false}) {
+    const std::string limit = limited ? "ulimit -f 0 && " : "";
+    testsupport::ChildProcess program(
+        {"/bin/sh", "-c", limit + "exec \"$0\" -plugin keyscript", MASKWRIGHT_PROGRAM},
+        testsupport::EnvironmentWith(env));
+    ASSERT_TRUE(program.started()) << program.error();
+    ASSERT_TRUE(program.WaitForExit(std::chrono::seconds(60)))
+        << "maskwright did not end within 60 s and was ended; it printed: " << program.output();
+    EXPECT_EQ(testsupport::DescribeStatus(*program.status()), "exit status 0") << program.output();
+    EXPECT_EQ(program.output().find(message) != std::string::npos, limited) << program.output();
+  }
+  const std::string hive = testsupport::FileBytes(registry.path() / "HKEY_CURRENT_USER.reg");
+  EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser]"), std::string::npos) << hive;
 }
 
 }  // namespace
