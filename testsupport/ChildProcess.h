@@ -5,8 +5,8 @@
 // up when it passes, and Stop ends the whole group, with SIGKILL when
 // SIGTERM is not enough, so that a program that hangs fails its test
 // instead of holding it. The destructor stops a program still running.
-// UserFoldersIn keeps what the program writes for its user in the test's
-// folder.
+// UserEnvironmentIn keeps what the program writes for its user in the
+// test's folder.
 #ifndef POSBRIDGE_TESTSUPPORT_CHILDPROCESS_H_
 #define POSBRIDGE_TESTSUPPORT_CHILDPROCESS_H_
 
@@ -46,11 +46,14 @@ inline std::vector<std::string> EnvironmentWith(
   return env;
 }
 
-// The settings that keep what a started program (Qt, a window manager)
-// writes for its user inside `folder`: HOME and the XDG folders, made
-// there, the runtime folder private as Qt requires.
-inline std::map<std::string, std::optional<std::string>> UserFoldersIn(const std::filesystem::path& folder) {
-  std::map<std::string, std::optional<std::string>> changes{{"HOME", folder.string()}};
+// The environment of a user whose files are all in `folder`, for a program
+// a test starts (Qt, a window manager) or the test itself: HOME and the XDG
+// folders, made there, the runtime folder private as Qt requires, and a
+// session bus address where nothing listens, so that no D-Bus session of
+// the machine's is reached.
+inline std::map<std::string, std::optional<std::string>> UserEnvironmentIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::optional<std::string>> changes{
+      {"HOME", folder.string()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-bus").string()}};
   for (const auto& [name, sub] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, {"XDG_CONFIG_HOME", "config"},
                                   {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"}}) {
     std::filesystem::create_directories(folder / sub);

@@ -49,8 +49,8 @@ bool OnPath(const std::string& name) {
 
 // Xvfb with openbox on it, both ended with the object. The server takes
 // a display number of its own choosing, listens on no file and writes no
-// lock file; openbox keeps its files in the user folders `user`
-// (UserFoldersIn). display() is empty when they did not come up, and
+// lock file; openbox runs in the user environment `user`
+// (UserEnvironmentIn). display() is empty when they did not come up, and
 // error() then says why.
 class Desktop {
  public:
@@ -162,7 +162,7 @@ class UnderWindowManagerTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     home_ = new fs::path(pattern);
     // Whatever Qt and openbox keep for the user stays in the test's folder.
-    const auto user = testsupport::UserFoldersIn(*home_);
+    const auto user = testsupport::UserEnvironmentIn(*home_);
     desktop_ = new Desktop(*home_, user);
     ASSERT_FALSE(desktop_->display().empty()) << desktop_->error();
     for (const auto& [name, value] : user) setenv(name.c_str(), value->c_str(), 1);

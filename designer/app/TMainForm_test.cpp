@@ -1228,7 +1228,7 @@ TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
 // would end it. Without the limit it closes without a word.
 TEST(MaskwrightProgram, SettingsPastTheFileSizeLimitAreSaidAndTheProgramEndsNormally) {
   testsupport::TempRegistryDir registry;
-  auto env = testsupport::UserFoldersIn(registry.path() / "home");
+  auto env = testsupport::UserEnvironmentIn(registry.path() / "home");
   env["QT_QPA_PLATFORM"] = "offscreen";
   env["QT_PLUGIN_PATH"] = MASKWRIGHT_TEST_PLUGINS;
   env["KEYSCRIPT_KEYS"] = "";

@@ -531,7 +531,7 @@ TEST(TillplugHostStartTest, LongStatusLinesWrapAndTheWindowStaysOnTheScreen) {
 // keeps for the user in `folder`, and `changes`.
 std::vector<std::string> HostEnvironment(const std::filesystem::path& folder,
                                          std::map<std::string, std::optional<std::string>> changes = {}) {
-  changes.merge(testsupport::UserFoldersIn(folder));
+  changes.merge(testsupport::UserEnvironmentIn(folder));
   return testsupport::EnvironmentWith(changes);
 }
 
