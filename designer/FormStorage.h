@@ -9,7 +9,9 @@
 //   Str                 connection string (default empty)
 //   Index               register model index (default 0)
 //   Dir                 folder of the file chooser (default empty)
-//   Left, Top, Width, Height, State   the window's placement
+//   Left, Top, Width, Height, State   the window's placement: the outer
+//                       corner of its frame, the size of its inside, and
+//                       whether it was maximized (the normal place then)
 //
 // A value that is missing, not text, or not a whole number where one is
 // expected reads as its default. The connection string is read and written
@@ -31,9 +33,9 @@ class FormStorage {
   enum WindowState { kNormal = 0, kMinimized = 1, kMaximized = 2 };
 
   struct Placement {
-    int left = 0;
+    int left = 0;  // the outer corner, frame included
     int top = 0;
-    int width = 0;
+    int width = 0;  // the inside, frame excluded
     int height = 0;
     int state = kNormal;
   };

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/RunCommand.h"
 
 namespace testsupport {
@@ -36,7 +37,7 @@ inline int AsOtherUser(const std::function<int()>& body,
   }
   bool killed = false;
   const int status =
-      internal::WaitWithDeadline(child, std::chrono::steady_clock::now() + limit, &killed);
+      WaitWithDeadline(child, std::chrono::steady_clock::now() + limit, &killed);
   if (killed) {
     ADD_FAILURE() << "a test body run as another user was still running after its deadline of "
                   << limit.count() << " s, killed";

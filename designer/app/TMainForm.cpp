@@ -412,7 +412,10 @@ void TMainForm::RestoreState() {
                                                           : QRect();
     const QRect frame(s.placement->left, s.placement->top, s.placement->width, s.placement->height);
     resize(frame.size().expandedTo(minimumSize()));
-    if (screen.isEmpty() || screen.intersects(frame)) move(frame.topLeft());
+    if (screen.isEmpty() || screen.intersects(frame)) {
+      move(frame.topLeft());
+      normal_corner_ = frame.topLeft();
+    }
     if (s.placement->state == FormStorage::kMaximized) setWindowState(Qt::WindowMaximized);
   }
 }
@@ -427,10 +430,28 @@ bool TMainForm::SaveState() {
   s.model_index = ComboBox1->currentIndex();
   s.folder = DirectoryListBox1->Directory().toStdString();
   s.filter_index = FilterComboBox1->currentIndex();
+  // The place is the frame's outer corner, where RestoreState's move() puts
+  // it back, and the size is the inside's, which its resize() gives back.
   const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-  s.placement = FormStorage::Placement{normal.x(), normal.y(), normal.width(), normal.height(),
+  const QPoint corner = NormalCorner();
+  s.placement = FormStorage::Placement{corner.x(), corner.y(), normal.width(), normal.height(),
                                        isMaximized() ? FormStorage::kMaximized : FormStorage::kNormal};
   return s.Save();
+}
+
+QPoint TMainForm::NormalCorner() const {
+  if (!isMaximized()) return pos();
+  if (normal_corner_) return *normal_corner_;
+  // Never seen shown normally: the frame as it is now around the normal inside.
+  return normalGeometry().topLeft() - (geometry().topLeft() - pos());
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // A window manager may draw a maximized window with other frame widths
+  // (openbox drops the border), so the normal corner is kept as last seen.
+  constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+  if (isVisible() && (windowState() & kNotNormal) == 0) normal_corner_ = pos();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -95,6 +95,7 @@ class TMainForm : public QMainWindow, private DecodeRun::Host, private TemplateF
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -121,6 +122,8 @@ class TMainForm : public QMainWindow, private DecodeRun::Host, private TemplateF
   void RestoreState();
   // False when the settings could not be stored.
   bool SaveState();
+  // The outer corner of the frame of the window shown normally.
+  QPoint NormalCorner() const;
   void ShowError(const QString& text);
 
   // DecodeRun::Host
@@ -137,6 +140,8 @@ class TMainForm : public QMainWindow, private DecodeRun::Host, private TemplateF
   std::unique_ptr<DatabaseSchema> schema_;
   bool closing_ = false;
   int left_width_ = -1;  // the stored panel width, until the window shows
+  // Where the frame was when last seen shown normally (not maximized).
+  std::optional<QPoint> normal_corner_;
 };
 
 #endif  // POSBRIDGE_DESIGNER_APP_TMAINFORM_H_

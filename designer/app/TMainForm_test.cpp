@@ -60,6 +60,7 @@
 #include "engine/StreamCorpus.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/AnsiText.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
@@ -640,6 +641,12 @@ TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
   form_->Loaddatabase1->trigger();
   const QString connection = form_->ConnectionString();
   EXPECT_EQ(connection, QString::fromStdString("Provider=SQLite;Data Source=" + db.string()));
+  // The offscreen platform frames a window too (2 pixels a side): the
+  // window comes back with its frame where it was, not lower by the frame.
+  const QPoint corner(120, 90);
+  form_->move(corner);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->pos() == corner; }));
+  ASSERT_NE(form_->geometry().topLeft(), corner);
   Close();
 
   const std::string hive = testsupport::FileBytes(registry_.path() / "HKEY_CURRENT_USER.reg");
@@ -653,6 +660,8 @@ TEST_F(MainFormTest, RestartRestoresSplitterModelFilterFolderAndConnection) {
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), QString::fromStdString(fs::canonical(dir_).string()));
   EXPECT_TRUE(form_->CheckBox1->isChecked());
   EXPECT_EQ(form_->ConnectionString(), connection);
+  EXPECT_EQ(form_->pos().x(), corner.x());
+  EXPECT_EQ(form_->pos().y(), corner.y());
   Close();
 
   // Stored values out of range, and a folder that is gone.
@@ -1209,6 +1218,35 @@ TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   CloseMessage(&title, &text);
   QApplication::sendEvent(&thrower, &event);
   EXPECT_EQ(title, QStringLiteral("Maskwright"));
+}
+
+// The whole program, started as a user starts it, its window closed by the
+// test plugin keyscript: closing stores the settings. Under a file size
+// limit that no hive fits (`ulimit -f 0`) that write fails with "File too
+// large", and the program says that the settings could not be stored and
+// ends normally, where SIGXFSZ, which the kernel sends with the failure,
+// would end it. Without the limit it closes without a word.
+TEST(MaskwrightProgram, SettingsPastTheFileSizeLimitAreSaidAndTheProgramEndsNormally) {
+  testsupport::TempRegistryDir registry;
+  auto env = testsupport::UserEnvironmentIn(registry.path() / "home");
+  env["QT_QPA_PLATFORM"] = "offscreen";
+  env["QT_PLUGIN_PATH"] = MASKWRIGHT_TEST_PLUGINS;
+  env["KEYSCRIPT_KEYS"] = "";
+  const std::string message =
+      "message box: The settings could not be stored under HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser.";
+  for (const bool limited : {true, false}) {
+    const std::string limit = limited ? "ulimit -f 0 && " : "";
+    testsupport::ChildProcess program(
+        {"/bin/sh", "-c", limit + "exec \"$0\" -plugin keyscript", MASKWRIGHT_PROGRAM},
+        testsupport::EnvironmentWith(env));
+    ASSERT_TRUE(program.started()) << program.error();
+    ASSERT_TRUE(program.WaitForExit(std::chrono::seconds(60)))
+        << "maskwright did not end within 60 s and was ended; it printed: " << program.output();
+    EXPECT_EQ(testsupport::DescribeStatus(*program.status()), "exit status 0") << program.output();
+    EXPECT_EQ(program.output().find(message) != std::string::npos, limited) << program.output();
+  }
+  const std::string hive = testsupport::FileBytes(registry.path() / "HKEY_CURRENT_USER.reg");
+  EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser]"), std::string::npos) << hive;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextDocument>
@@ -24,13 +25,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/control/COleControl.h"
 #include "testsupport/AsOtherUser.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OffscreenApplication.h"
@@ -40,8 +44,6 @@
 #include "tcpclient/TestSupport.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/HostMessages.h"
-
-extern char** environ;
 
 namespace {
 
@@ -238,13 +240,21 @@ TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
   const std::string huge = dir + "/huge.ctl";
   WriteFile(huge, NewControlForm());
   ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 40), 0);  // 1 TB, sparse
-  const Case loads[] = {
+  // A null device of the test's own (root may make one), so that no Save,
+  // even one that no longer refuses devices, reaches the machine's.
+  const std::string device = dir + "/null.ctl";
+  const bool device_made = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  std::vector<Case> loads = {
       {huge, "larger than 1048576 bytes"},
       {dir + "/missing.ctl", "No such file or directory"},
       {fifo, "a FIFO, not a regular file"},
-      {"/dev/null", "a character device, not a regular file"},
       {dir, "a folder, not a regular file"},
   };
+  if (device_made) {
+    loads.push_back({device, "a character device, not a regular file"});
+  } else {
+    std::printf("note: no null device of the test's own (mknod needs root): the device cases are left out\n");
+  }
   {
     // A writer for anyone who opens the FIFO to read, which it records:
     // there is one only while the window waits on the FIFO.
@@ -274,11 +284,12 @@ TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
   // leave its bytes there.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  const Case saves[] = {
+  std::vector<Case> saves = {
       {fifo, "a FIFO, not a regular file"},
       {dir, "a folder, not a regular file"},
       {dir + "/missing/form.ctl", "No such file or directory"},
   };
+  if (device_made) saves.push_back({device, "a character device, not a regular file"});
   for (const Case& c : saves) {
     SetText("file", QString::fromStdString(c.path));
     Click("save");
@@ -287,6 +298,11 @@ TEST_F(TillplugHostTest, LoadAndSaveNameTheFileAndNeverWaitOnIt) {
   char byte = 0;
   EXPECT_LE(read(reader, &byte, 1), 0);
   close(reader);
+  if (device_made) {
+    struct stat still {};
+    EXPECT_EQ(lstat(device.c_str(), &still), 0);
+    EXPECT_TRUE(S_ISCHR(still.st_mode)) << "the device was replaced";
+  }
 
   // A write that fails when the bytes reach the disk (here the file size
   // limit, as a full disk would) is reported, and the saved form is kept.
@@ -456,14 +472,23 @@ void ExpectAllInView(QWidget& window, const char* name) {
   const auto* status = window.findChild<QTextEdit*>(QStringLiteral("status"));
   ASSERT_NE(status, nullptr);
   EXPECT_LE(status->document()->idealWidth(), status->viewport()->width()) << name;
-  EXPECT_LE(status->document()->size().height(), status->viewport()->height()) << name;
+  // Twelve lines of it at most; a longer one scrolls.
+  const int twelve = 12 * status->fontMetrics().lineSpacing();
+  if (status->document()->size().height() <= twelve) {
+    EXPECT_LE(status->document()->size().height(), status->viewport()->height()) << name;
+  } else {
+    EXPECT_LE(status->viewport()->height(), twelve) << name;
+    EXPECT_GT(status->verticalScrollBar()->maximum(), 0) << name;
+  }
 }
 
 // A status longer than the screen is wide (a registry folder or a file of
 // a few hundred characters) wraps, inside a path where it must: the window
 // stays on the screen, with every button and the whole status in view.
 // The window used to grow to the status's width, its buttons past the
-// screen's edge.
+// screen's edge. A status of more lines than twelve (a path of thousands
+// of characters) scrolls, where it would make the window taller than the
+// screen.
 TEST(TillplugHostStartTest, LongStatusLinesWrapAndTheWindowStaysOnTheScreen) {
   testsupport::OffscreenApplication("tillplug_host_test");
   testsupport::TempRegistryDir registry;
@@ -484,13 +509,33 @@ TEST(TillplugHostStartTest, LongStatusLinesWrapAndTheWindowStaysOnTheScreen) {
   CTillplugHostWnd window(kTillplugProgId, command);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const std::string path = (folder / std::string(80, 'h') / "form.ctl").string();
-  window.findChild<QLineEdit*>(QStringLiteral("file"))->setText(QString::fromStdString(path));
-  QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
-  EXPECT_EQ(window.StatusText().toStdString(),
-            "Save failed: " + path + ": No such file or directory");
-  ExpectAllInView(window, "tillplug_host_long_path.png");
+  std::filesystem::path deep = folder;
+  for (int i = 0; i < 14; ++i) deep /= std::string(200, 'i');
+  const struct {
+    std::string path;
+    const char* shot;
+  } saves[] = {
+      {(folder / std::string(80, 'h') / "form.ctl").string(), "tillplug_host_long_path.png"},
+      {(deep / "form.ctl").string(), "tillplug_host_very_long_path.png"},
+  };
+  for (const auto& save : saves) {
+    window.findChild<QLineEdit*>(QStringLiteral("file"))->setText(QString::fromStdString(save.path));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
+    EXPECT_EQ(window.StatusText().toStdString(),
+              "Save failed: " + save.path + ": No such file or directory");
+    ExpectAllInView(window, save.shot);
+  }
 }
+
+// The environment of a host the test starts: this process's, with what Qt
+// keeps for the user in `folder`, and `changes`.
+std::vector<std::string> HostEnvironment(const std::filesystem::path& folder,
+                                         std::map<std::string, std::optional<std::string>> changes = {}) {
+  changes.merge(testsupport::UserEnvironmentIn(folder));
+  return testsupport::EnvironmentWith(changes);
+}
+
+constexpr std::chrono::seconds kHostDeadline{30};
 
 // Started with its control not registered, the host says on standard error
 // what its window says: the call that failed and the command that
@@ -501,96 +546,74 @@ TEST(TillplugHostStartTest, PrintsTheRegisterCommandOnStandardError) {
       "Create TILLPLUG.TillplugCtrl.1 failed: 0x80040154 (REGDB_E_CLASSNOTREG)\n" +
       NotRegisteredText("The control", "tillplug_host", RegisterCommand(REGSVR32, TILLPLUG_LIBRARY)) +
       "\n";
-  const std::string errors = (registry.path() / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const char* args[] = {TILLPLUG_HOST, "-platform", "offscreen", nullptr};
-  pid_t host = 0;
-  ASSERT_EQ(posix_spawn(&host, TILLPLUG_HOST, &actions, nullptr, const_cast<char**>(args),
-                        environ),
-            0);
-  posix_spawn_file_actions_destroy(&actions);
   // The host runs until it is ended: it is ended once it has said it, or
-  // after a bound, so that a host that never says it cannot hold the test.
-  std::string said;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (said.find(expected) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    said = testsupport::FileBytes(errors);
+  // at the deadline, so that a host that never says it cannot hold the test.
+  testsupport::ChildProcess host({TILLPLUG_HOST, "-platform", "offscreen"},
+                                 HostEnvironment(registry.path() / "home"));
+  ASSERT_TRUE(host.started()) << host.error();
+  EXPECT_TRUE(host.WaitUntil([&] { return host.output().find(expected) != std::string::npos; },
+                             kHostDeadline))
+      << "not said within 30 s; the host printed: " << host.output();
+  bool killed = false;
+  host.Stop(testsupport::ChildProcess::kGrace, &killed);
+  EXPECT_FALSE(killed) << "the host did not end on SIGTERM";
+}
+
+// SIGXFSZ, in a program's /proc/<pid>/status: whether it is ignored.
+bool IgnoresFileSizeSignal(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SigIgn:", 0) != 0) continue;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    return (ignored >> (SIGXFSZ - 1)) & 1;
   }
-  kill(host, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(host, &status, 0), host);
-  EXPECT_NE(said.find(expected), std::string::npos) << said;
+  return false;
 }
 
 // Started with Qt's own options and no display, the host takes them and
 // starts: it creates its control (the module shows in its memory map) and
-// runs until it is ended.
+// runs until it is ended. Started with SIGXFSZ at its default, as from a
+// shell, it has set the signal aside by then, so that a Save past the file
+// size limit fails with "File too large" instead of ending the program.
 TEST(TillplugHostStartTest, StartsWithQtsOptions) {
   testsupport::TempRegistryDir registry;
   std::string output;
   ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0)
       << output;
   // The environment without a display or a platform: only the option names one.
-  std::vector<char*> env;
-  for (char** each = environ; *each != nullptr; ++each) {
-    const std::string entry = *each;
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
-        entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
-      continue;
-    }
-    env.push_back(*each);
-  }
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  const char* args[] = {TILLPLUG_HOST, "-platform", "offscreen", nullptr};
-  pid_t host = 0;
-  ASSERT_EQ(posix_spawn(&host, TILLPLUG_HOST, &actions, nullptr, const_cast<char**>(args),
-                        env.data()),
-            0);
-  posix_spawn_file_actions_destroy(&actions);
-  const std::string maps = "/proc/" + std::to_string(host) + "/maps";
-  bool created = false;
-  int status = 0;
-  bool exited = false;
-  // Bounded, so that a host that neither starts nor ends cannot hold the test.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!created && !exited && std::chrono::steady_clock::now() < deadline) {
-    exited = waitpid(host, &status, WNOHANG) == host;
-    std::ifstream in(maps);
-    const std::string mapped((std::istreambuf_iterator<char>(in)), {});
-    created = mapped.find("libtillplug.so") != std::string::npos;
-    if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(created);
-  EXPECT_FALSE(exited) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  if (!exited) {
-    kill(host, SIGTERM);
-    ASSERT_EQ(waitpid(host, &status, 0), host);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  }
+  testsupport::ChildProcess host(
+      {TILLPLUG_HOST, "-platform", "offscreen"},
+      HostEnvironment(registry.path() / "home",
+                      {{"QT_QPA_PLATFORM", std::nullopt}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}));
+  ASSERT_TRUE(host.started()) << host.error();
+  const std::string maps = "/proc/" + std::to_string(host.pid()) + "/maps";
+  const bool created = host.WaitUntil(
+      [&] { return testsupport::FileBytes(maps).find("libtillplug.so") != std::string::npos; }, kHostDeadline);
+  EXPECT_TRUE(created) << "no control within 30 s; the host printed: " << host.output();
+  ASSERT_FALSE(host.status()) << testsupport::DescribeStatus(*host.status()) << ": " << host.output();
+  EXPECT_TRUE(IgnoresFileSizeSignal(host.pid()));
+  bool killed = false;
+  const int status = host.Stop(testsupport::ChildProcess::kGrace, &killed);
+  EXPECT_FALSE(killed) << "the host did not end on SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << testsupport::DescribeStatus(status);
 }
 
 // The host takes Qt's arguments and no others: anything else gets the
 // usage line and exit status 2, before a window opens.
 TEST(TillplugHostStartTest, ArgumentsOtherThanQtsGetTheUsageLine) {
-  for (const char* args : {"--help", "9100", "-platform offscreen extra"}) {
-    std::string output;
-    // Bounded: a host that opens its window instead runs until it is closed.
-    EXPECT_EQ(testsupport::RunCommand(std::string("QT_QPA_PLATFORM=offscreen timeout 20 ") +
-                                      TILLPLUG_HOST + " " + args + " < /dev/null",
-                                  &output),
-              2)
-        << args;
-    EXPECT_NE(output.find("usage: tillplug_host [Qt options]\n"), std::string::npos)
-        << args << ": " << output;
+  testsupport::TempRegistryDir registry;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"9100"}, {"-platform", "offscreen", "extra"}};
+  for (const std::vector<std::string>& args : cases) {
+    std::vector<std::string> argv = {TILLPLUG_HOST};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // A host that opens its window instead runs until it is ended.
+    testsupport::ChildProcess host(argv, HostEnvironment(registry.path() / "home", {{"QT_QPA_PLATFORM", "offscreen"}}));
+    ASSERT_TRUE(host.started()) << host.error();
+    ASSERT_TRUE(host.WaitForExit(kHostDeadline)) << args[0] << ": still running after 30 s, ended";
+    EXPECT_EQ(testsupport::DescribeStatus(*host.status()), "exit status 2") << args[0];
+    EXPECT_NE(host.output().find("usage: tillplug_host [Qt options]\n"), std::string::npos)
+        << args[0] << ": " << host.output();
   }
 }
 
