@@ -33,6 +33,10 @@ constexpr const char* kBeside[] = {"-journal", "-wal", "-shm"};
 // manager's SAVEFILE writes the connection string to a file.
 constexpr const char* kGuarded[] = {"NoCreat", "JournalMode", "TraceFile"};
 constexpr const char* kWrites = "SAVEFILE";
+// The SQLite ODBC driver's key for how long it waits on a lock, in ms.
+constexpr const char* kLockWait = "Timeout";
+// The most digits of a wait read as a number.
+constexpr size_t kMaxWaitDigits = 9;
 
 // Whether text holds needle (ASCII, lower case) as Qt's case-insensitive
 // search finds it: ASCII letters in either case, and U+017F (long s),
@@ -163,6 +167,15 @@ std::string QtDriverText(const std::string& name, const std::string& user, const
   return text;
 }
 
+// The lock wait the driver is told: the one the string or the data source
+// sets where that is a number below the bound, else the bound.
+std::string BoundedLockWait(const std::string& own) {
+  const bool number = !own.empty() && own.size() <= kMaxWaitDigits &&
+                      std::all_of(own.begin(), own.end(), [](unsigned char c) { return std::isdigit(c); });
+  if (number && std::stoul(own) < ConnectionBuilder::kMaxLockWaitMs) return std::to_string(std::stoul(own));
+  return std::to_string(ConnectionBuilder::kMaxLockWaitMs);
+}
+
 std::string Replace(std::string text, std::string_view mark, const std::string& by) {
   const size_t at = text.find(mark);
   if (at != std::string::npos) text.replace(at, mark.size(), by);
@@ -186,6 +199,13 @@ std::optional<std::string> ConnectionBuilder::DriverSetting(std::string_view tex
     pos = end;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ConnectionBuilder::DatabaseFileError(const Connection& connection) {
+  if (connection.database.empty()) return std::nullopt;
+  const platform::RegularFile file = platform::RegularFile::Open(connection.database);
+  if (file.ok()) return std::nullopt;
+  return kCannotOpenDatabase + connection.database + ": " + file.error();
 }
 
 bool ConnectionBuilder::CheckDatabaseFiles(const std::string& database, std::string* error) {
@@ -259,6 +279,8 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   if (!ExpandFileDsn(&*odbc, error)) return std::nullopt;
   odbc->RemoveEverywhere("FILEDSN");
   odbc->RemoveEverywhere(kWrites);
+  std::string lock_wait = odbc->GetUnquoted(kLockWait);
+  odbc->RemoveEverywhere(kLockWait);
   for (const char* key : kGuarded) odbc->RemoveEverywhere(key);
   // A DRIVER is kept, but none that a braced value shows.
   const bool has_driver = odbc->Has("DRIVER");
@@ -273,10 +295,13 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   // The library the configuration names, for a driver name or a data
   // source's driver: one that is there must be a regular file (a missing
   // one the driver manager reports itself).
+  const OdbcIni ini;
   const std::string source_name = has_driver ? std::string() : odbc->GetUnquoted("DSN");
   const std::string driver_name =
-      has_driver ? driver_file : OdbcIni::DataSourceValue(source_name, "Driver").value_or("");
-  const std::string configured = OdbcIni::DriverLibrary(driver_name).value_or("");
+      has_driver ? driver_file : ini.DataSourceValue(source_name, "Driver").value_or("");
+  const std::string configured = ini.DriverLibrary(driver_name).value_or("");
+  if (lock_wait.empty() && !source_name.empty()) lock_wait = ini.DataSourceValue(source_name, kLockWait).value_or("");
+  lock_wait = BoundedLockWait(lock_wait);
   if (configured != driver_file && !platform::RegularFile::CheckBeforeWrite(configured, &reason)) {
     *error = kCannotLoadDriver + configured + ": " + reason;
     return std::nullopt;
@@ -307,7 +332,7 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
     odbc_text = "DSN=" + odbc->Get("DSN") + ";";
     odbc->Remove("DSN");
   }
-  odbc_text += kGuardKeys;
+  odbc_text += std::string(kGuardKeys) + ";" + kLockWait + "=" + lock_wait;
   if (!odbc->pairs().empty()) odbc_text += ";" + odbc->ToString();
   const std::optional<std::string> name = QtOdbcName(odbc_text);
   if (!name) {
@@ -328,14 +353,16 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   }
   if (DriverSetting(result.driver_text, "NoCreat") != "1" ||
       DriverSetting(result.driver_text, "JournalMode") != "query" ||
-      DriverSetting(result.driver_text, "TraceFile") != "/dev/null") {
+      DriverSetting(result.driver_text, "TraceFile") != "/dev/null" ||
+      DriverSetting(result.driver_text, kLockWait) != lock_wait) {
     *error = kGuardUnread;
     return std::nullopt;
   }
   // The file the driver opens, as it reads DATABASE: from the string, else
   // from the data source's settings.
   std::optional<std::string> database = DriverSetting(result.driver_text, "Database");
-  if (!database && !source_name.empty()) database = OdbcIni::DataSourceValue(source_name, "Database");
-  if (!CheckDatabaseFiles(database.value_or(""), error)) return std::nullopt;
+  if (!database && !source_name.empty()) database = ini.DataSourceValue(source_name, "Database");
+  result.database = database.value_or("");
+  if (!CheckDatabaseFiles(result.database, error)) return std::nullopt;
   return result;
 }

@@ -22,13 +22,16 @@
 //   - holds no NUL byte and is valid UTF-8;
 //   - fits the SQLite ODBC driver's buffer (fewer than kDriverBufferBytes
 //     bytes), which would otherwise cut it;
-//   - begins with NoCreat=1, JournalMode=query and TraceFile=/dev/null
-//     (after the data source name where there is one): that driver takes a
-//     key's first occurrence, also over the data source's own settings, so
-//     it makes no database file, switches no journal mode and writes no
-//     trace; every other NoCreat, JournalMode, TraceFile, SAVEFILE (the
-//     driver manager's copy of the string to a file) and FILEDSN goes, also
-//     one that a reader splitting at every ';' would find in a braced value;
+//   - begins with NoCreat=1, JournalMode=query, TraceFile=/dev/null and
+//     Timeout=N (after the data source name where there is one): that
+//     driver takes a key's first occurrence, also over the data source's
+//     own settings, so it makes no database file, switches no journal
+//     mode, writes no trace and waits at most kMaxLockWaitMs on a lock (N
+//     is a smaller Timeout of the string, else of the data source, where
+//     one is set); every other NoCreat, JournalMode, TraceFile, Timeout,
+//     SAVEFILE (the driver manager's copy of the string to a file) and
+//     FILEDSN goes, also one that a reader splitting at every ';' would
+//     find in a braced value;
 //   - names no FIFO, device or folder where something is opened: a DRIVER
 //     that is a path (a regular file), the library the ODBC configuration
 //     names for a driver or a data source, the database file that the
@@ -58,14 +61,22 @@ class ConnectionBuilder {
   static constexpr size_t kDriverBufferBytes = 4096;
   // A file DSN holds a few lines; a larger file is refused before it is read.
   static constexpr size_t kMaxFileDsnBytes = 1 << 20;
-  // The keys put first, in this order.
+  // The keys put first, in this order, before the lock wait.
   static constexpr const char* kGuardKeys = "NoCreat=1;JournalMode=query;TraceFile=/dev/null";
+  // The SQLite ODBC driver waits this long (ms) for a lock another program
+  // holds at each statement it runs, 100 s when not told. A listing of a
+  // locked database makes four such waits (two while connecting, the table
+  // list and the check that follows an empty one), so over ODBC it is
+  // answered within the 5 s that the SQLite provider waits once.
+  static constexpr unsigned kMaxLockWaitMs = 1000;
 
   enum class Kind { kSqlite, kOdbc };
 
   struct Connection {
     Kind kind = Kind::kSqlite;
-    // SQLite: the database file.
+    // The database file: for SQLite the one opened, for ODBC the DATABASE
+    // the driver reads (from the string, else the data source), empty when
+    // it has none.
     std::string database;
     // ODBC: the name given to Qt's ODBC driver, and the user name and
     // password it appends (empty when not given).
@@ -80,6 +91,11 @@ class ConnectionBuilder {
   // are refused.
   static std::optional<Connection> Build(std::string_view connection, std::string_view password,
                                          std::string* error);
+
+  // For a connection the driver could not open: why its database file
+  // cannot be ("unable to open database file: <path>: <reason>", as for
+  // SQLite); nullopt when the file opens for reading or none is named.
+  static std::optional<std::string> DatabaseFileError(const Connection& connection);
 
   // The value of key as the SQLite ODBC driver reads it from text: the
   // first segment, splitting at every ';' whatever braces say, whose name

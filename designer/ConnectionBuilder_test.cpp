@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include "testsupport/OdbcConfigDir.h"
 
 namespace {
 
@@ -18,8 +21,16 @@ class ConnectionBuilderTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "designer_builder.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+    // The ODBC configuration read is the test's own.
+    std::ofstream(dir_ / "odbc.ini") << "[posdsn]\nDriver=SQLite3\nTimeout=600000\n"
+                                     << "[quickdsn]\nDriver=SQLite3\nTimeout=250\n";
+    std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << Path("none.so") << "\n";
+    odbc_config_.emplace(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    odbc_config_.reset();
+    fs::remove_all(dir_);
+  }
 
   std::string Path(const char* name) const { return (dir_ / name).string(); }
 
@@ -29,9 +40,10 @@ class ConnectionBuilderTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::optional<testsupport::OdbcConfigDir> odbc_config_;
 };
 
-constexpr const char* kGuard = "NoCreat=1;JournalMode=query;TraceFile=/dev/null";
+constexpr const char* kGuard = "NoCreat=1;JournalMode=query;TraceFile=/dev/null;Timeout=1000";
 
 TEST_F(ConnectionBuilderTest, GuardComesWhereTheDriverReadsItAndWritingKeysGo) {
   struct Case {
@@ -44,6 +56,15 @@ TEST_F(ConnectionBuilderTest, GuardComesWhereTheDriverReadsItAndWritingKeysGo) {
       {"Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};DATABASE=/nowhere/t.db\"", "",
        g + ";DRIVER={SQLite3};DATABASE=/nowhere/t.db"},
       {"Provider=MSDASQL;Data Source=posdsn;User ID=u", "p;w", "DSN=posdsn;" + g + ";UID=u;PWD={p;w}"},
+      // The driver waits on a lock no longer than the guard's Timeout, also
+      // where the string or the data source asks for more; less is kept.
+      {"Extended Properties=\"DRIVER={SQLite3};Timeout=600000;Foo={a;TIMEOUT=900000}\"", "", g + ";DRIVER={SQLite3}"},
+      {"Extended Properties=\"DRIVER={SQLite3};Timeout=0250\"", "",
+       "NoCreat=1;JournalMode=query;TraceFile=/dev/null;Timeout=250;DRIVER={SQLite3}"},
+      {"Extended Properties=\"DRIVER={SQLite3};Timeout=9999999999\"", "", g + ";DRIVER={SQLite3}"},
+      {"Extended Properties=\"DRIVER={SQLite3};Timeout=-5\"", "", g + ";DRIVER={SQLite3}"},
+      {"Data Source=quickdsn", "", "DSN=quickdsn;NoCreat=1;JournalMode=query;TraceFile=/dev/null;Timeout=250"},
+      {"Extended Properties=\"DSN=quickdsn;Timeout=600000\"", "", "DSN=quickdsn;" + g},
       // Whatever the string sets for the guarded keys, and keys that write,
       // go, also where a reader splitting at every ';' would find them.
       {"Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};NoCreat=0;JournalMode=WAL;Foo={a;"
@@ -77,6 +98,9 @@ TEST_F(ConnectionBuilderTest, WhatCannotBeKeptIsRefusedWithAMessage) {
   const std::string wal_dir_db = Path("w.db");
   std::ofstream(wal_dir_db) << "x";
   fs::create_directory(wal_dir_db + "-wal");
+  const std::string shm_fifo_db = Path("s.db");
+  std::ofstream(shm_fifo_db) << "x";
+  ASSERT_EQ(mkfifo((shm_fifo_db + "-shm").c_str(), 0600), 0);
   const std::string odbc = "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};DATABASE=";
   // The longest string the driver reads whole, and one byte more.
   const std::string prefix = std::string(kGuard) + ";DRIVER={SQLite3};DATABASE=/t.db;Foo=";
@@ -95,11 +119,14 @@ TEST_F(ConnectionBuilderTest, WhatCannotBeKeptIsRefusedWithAMessage) {
       {odbc + "/t.db\"", std::string("p\0w", 3), "NUL byte"},
       {odbc + "/t.db;Foo=\xFF\"", "", "not UTF-8"},
       {odbc + "/t.db;Foo=\xED\xA0\x80\"", "", "not UTF-8"},
+      {odbc + "/t.db;Foo=\xC0\xAF\"", "", "not UTF-8"},  // '/' written long
       {"Provider=MSDASQL;Extended Properties=\"DRIVER=" + fifo + "\"", "", "a FIFO, not a regular file"},
       {"Provider=MSDASQL;Extended Properties=\"DRIVER={" + Path("none.so") + "}\"", "", "No such file"},
       {odbc + fifo + "\"", "", "a FIFO, not a regular file"},
       {odbc + journal_fifo_db + "\"", "", "-journal is a FIFO"},
       {odbc + wal_dir_db + "\"", "", "-wal is a folder"},
+      {odbc + shm_fifo_db + "\"", "", "-shm is a FIFO"},
+      {"Provider=SQLite;Data Source=" + shm_fifo_db, "", "-shm is a FIFO"},
       {"Provider=SQLite;Data Source=" + journal_fifo_db, "", "-journal is a FIFO"},
       {"Provider=SQLite;Data Source=" + wal_dir_db, "", "-wal is a folder"},
       {"Provider=SQLite;Data Source=" + db, "", nullptr},
@@ -134,6 +161,8 @@ TEST_F(ConnectionBuilderTest, FileDsnIsReadUpToItsCapAndWithoutANulByte) {
   const std::string nul = Path("nul.dsn");
   constexpr char kWithNul[] = "[ODBC]\nDRIVER=SQLite3\nDATABASE=/t.db\nFoo=a\0b\n";
   std::ofstream(nul) << std::string(kWithNul, sizeof(kWithNul) - 1);
+  const std::string latin1 = Path("latin1.dsn");
+  std::ofstream(latin1) << "[ODBC]\nDRIVER=SQLite3\nDATABASE=/t.db\nDESCRIPTION=caf\xE9\n";
   const std::string bom = Path("bom.dsn");
   std::ofstream(bom) << "\xEF\xBB\xBF[ODBC]\r\nDRIVER=SQLite3\r\nDATABASE=/t.db\r\n";
   struct Case {
@@ -143,6 +172,7 @@ TEST_F(ConnectionBuilderTest, FileDsnIsReadUpToItsCapAndWithoutANulByte) {
   const Case cases[] = {
       {big, "larger than 1048576 bytes"},
       {nul, "NUL byte"},
+      {latin1, "not UTF-8"},
       {bom, nullptr},
   };
   for (const Case& c : cases) {

@@ -18,6 +18,12 @@ constexpr const char* kOdbcReadOnly = "SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY";
 constexpr const char* kNotUtf8Name =
     "The columns of this table cannot be read: its name is not UTF-8 text.";
 constexpr const char* kClosed = "Operation is not allowed when the object is closed.";
+// The table types listed over ODBC, tables first.
+constexpr const char* kOdbcTables = "TABLE";
+constexpr const char* kOdbcViews = "VIEW";
+// ODBC drivers begin their messages with their own tag; this is the SQLite
+// ODBC driver's.
+constexpr const char* kSqliteOdbcTag = "[SQLite]";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -30,6 +36,9 @@ QString DriverText(const QSqlError& error) {
   }
   return text.isEmpty() ? error.text() : text;
 }
+
+// The SQLHDBC of Qt's open ODBC connection.
+void* OdbcHandle(const QSqlDatabase& db) { return *static_cast<void* const*>(db.driver()->handle().constData()); }
 
 }  // namespace
 
@@ -88,7 +97,14 @@ bool DatabaseSchema::Open(const QString& connection, const QString& password) {
   db.setDatabaseName(database);
   db.setConnectOptions(options);
   if (!db.open(user, secret)) {
-    const QString text = DriverText(db.lastError());
+    QString text = DriverText(db.lastError());
+    // The SQLite ODBC driver says only "connect failed" for a database
+    // file it cannot open: name the file and the reason.
+    if (kind_ == Kind::kOdbc && db.lastError().databaseText().contains(QLatin1String(kSqliteOdbcTag))) {
+      if (const std::optional<std::string> file_error = ConnectionBuilder::DatabaseFileError(*built)) {
+        text = Q(*file_error);
+      }
+    }
     db = QSqlDatabase();
     return Fail(text);
   }
@@ -101,7 +117,7 @@ std::optional<QStringList> DatabaseSchema::Tables() {
     return std::nullopt;
   }
   QSqlDatabase db = QSqlDatabase::database(name_, false);
-  if (kind_ == Kind::kOdbc) return db.tables(QSql::Tables) + db.tables(QSql::Views);
+  if (kind_ == Kind::kOdbc) return OdbcTables(db);
 
   // SQLite's catalogue, read the way its driver reads it; a fixed text, so
   // that a file that is not a database gives the driver's error instead of
@@ -117,6 +133,19 @@ std::optional<QStringList> DatabaseSchema::Tables() {
   QStringList tables;
   while (query.next()) tables << query.value(0).toString();
   return tables;
+}
+
+std::optional<QStringList> DatabaseSchema::OdbcTables(const QSqlDatabase& db) {
+  OdbcCatalog catalog(OdbcHandle(db));
+  const std::optional<QStringList> tables = catalog.Tables(QLatin1String(kOdbcTables));
+  // An empty list may stand for a catalogue the driver could not read.
+  const bool readable = tables && (!tables->isEmpty() || catalog.CheckReadable());
+  const std::optional<QStringList> views = readable ? catalog.Tables(QLatin1String(kOdbcViews)) : std::nullopt;
+  if (!views) {
+    error_ = catalog.error();
+    return std::nullopt;
+  }
+  return *tables + *views;
 }
 
 std::optional<QStringList> DatabaseSchema::Columns(const QString& table) {
@@ -138,7 +167,7 @@ std::optional<QStringList> DatabaseSchema::ColumnsOf(const QString& table) {
   QSqlDatabase db = QSqlDatabase::database(name_, false);
   if (kind_ == Kind::kOdbc) {
     // Qt's own look-up hands the name over as a search pattern.
-    OdbcCatalog catalog(*static_cast<void* const*>(db.driver()->handle().constData()));
+    OdbcCatalog catalog(OdbcHandle(db));
     std::optional<QStringList> columns = catalog.Columns(table);
     if (!columns) error_ = catalog.error();
     return columns;

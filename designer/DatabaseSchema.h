@@ -8,13 +8,20 @@
 // refuses what it cannot keep so. SQLite files are opened read-only, ODBC
 // connections in read-only access mode.
 //
-// Errors carry the driver's text. Needs a QCoreApplication.
+// Errors carry the driver's text, also where Qt drops it (an ODBC table
+// list). A database another program holds locked is waited for only
+// briefly (5 s over SQLite; over ODBC ConnectionBuilder's lock wait at each
+// of the driver's statements), then "database is locked" is the error. A
+// database file that the SQLite ODBC driver cannot open is named with the
+// reason, as over SQLite. Needs a QCoreApplication.
 #ifndef POSBRIDGE_DESIGNER_DATABASESCHEMA_H_
 #define POSBRIDGE_DESIGNER_DATABASESCHEMA_H_
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+class QSqlDatabase;
 
 class DatabaseSchema {
  public:
@@ -50,6 +57,7 @@ class DatabaseSchema {
 
   bool Fail(const QString& message);
   std::optional<QStringList> ColumnsOf(const QString& table);
+  std::optional<QStringList> OdbcTables(const QSqlDatabase& db);
 
   QString name_;  // this object's Qt SQL connection
   Kind kind_ = Kind::kSqlite;

@@ -3,8 +3,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -15,12 +19,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "designer/ConnectionBuilder.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/OdbcConfigDir.h"
+#include "testsupport/RunCommand.h"
 
 // Failures show Qt's strings as text.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -77,6 +86,93 @@ class FifoRelease {
   std::thread thread_;
 };
 
+// A second program that holds a database locked: the sqlite3 shell in an
+// exclusive transaction, from the constructor until Release() or its
+// deadline, when it is killed (and the lock goes with it).
+class LockHolder {
+ public:
+  LockHolder(const fs::path& db, std::chrono::seconds deadline)
+      : deadline_(std::chrono::steady_clock::now() + deadline) {
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    if (pipe2(output, O_CLOEXEC) != 0) {
+      close(input[0]);
+      close(input[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    const std::string path = db.string();
+    char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>(path.c_str()), nullptr};
+    if (posix_spawnp(&pid_, "sqlite3", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+    if (pid_ < 0) return;
+    watcher_ = std::thread([this] { Watch(); });
+    constexpr std::string_view kHold = "BEGIN EXCLUSIVE;\nSELECT 'held';\n";
+    if (write(input_, kHold.data(), kHold.size()) != static_cast<ssize_t>(kHold.size())) return;
+    std::string said;
+    char buffer[256];
+    while (said.find("held\n") == std::string::npos) {
+      pollfd ready = {output_, POLLIN, 0};
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return;
+      const ssize_t got = read(output_, buffer, sizeof buffer);
+      if (got <= 0) return;
+      said.append(buffer, static_cast<size_t>(got));
+    }
+    held_ = said == "held\n";
+  }
+  ~LockHolder() { Release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool held() const { return held_; }
+
+  // Ends the shell (the end of its input rolls the transaction back); true
+  // when it had been killed at its deadline.
+  bool Release() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (watcher_.joinable()) watcher_.join();
+    if (output_ >= 0) close(output_);
+    output_ = -1;
+    return killed_;
+  }
+
+ private:
+  // Reaps the shell when it ends, or kills it at the deadline.
+  void Watch() {
+    for (;;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return;
+      if (std::chrono::steady_clock::now() >= deadline_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        killed_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  const std::chrono::steady_clock::time_point deadline_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool held_ = false;
+  std::atomic<bool> killed_{false};
+  std::thread watcher_;
+};
+
 class DatabaseSchemaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -96,14 +192,12 @@ class DatabaseSchemaTest : public ::testing::Test {
     std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << driver_ << "\n";
     std::ofstream(dir_ / "odbc.ini") << "[posdsn]\nDriver=SQLite3\nDatabase=" << Db().string()
                                      << "\n";
-    setenv("ODBCSYSINI", dir_.c_str(), 1);
-    setenv("ODBCINI", (dir_ / "odbc.ini").c_str(), 1);
+    odbc_config_.emplace(dir_);
     MakeDatabase();
   }
 
   void TearDown() override {
-    unsetenv("ODBCSYSINI");
-    unsetenv("ODBCINI");
+    odbc_config_.reset();
     fs::remove_all(dir_);
   }
 
@@ -145,6 +239,7 @@ class DatabaseSchemaTest : public ::testing::Test {
 
   fs::path dir_;
   std::string driver_;
+  std::optional<testsupport::OdbcConfigDir> odbc_config_;
 };
 
 const QStringList kTables = {"POS_LOG_MASTER", "POS_LOG_DETAIL", "TOTALS", "WIDE"};
@@ -199,6 +294,10 @@ TEST_F(DatabaseSchemaTest, FailuresCarryAMessageAndCreateNothing) {
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\pos.mdb", "Provider cannot be found"},
       {"garbage", "does not conform"},
       {"Provider=MSDASQL;Data Source=no_such_dsn", "not found"},
+      // A driver that cannot be loaded is said to be so, whatever the
+      // database it would have opened.
+      {"Provider=MSDASQL;Extended Properties=\"DRIVER={NoSuchDriver};DATABASE=" + (dir_ / "missing.db").string() + "\"",
+       "Can't open lib"},
   };
   for (const Case& c : cases) {
     DatabaseSchema schema;
@@ -398,7 +497,7 @@ TEST_F(DatabaseSchemaTest, FileDsnsConnectAndAreReadWithoutWaiting) {
     const char* message_part;
   };
   const Case cases[] = {
-      {missing_dsn.string(), "connect failed"},
+      {missing_dsn.string(), "unable to open database file"},
       {(dir_ / "absent.dsn").string(), "No such file"},
       {fifo.string(), "a FIFO, not a regular file"},
       {"/dev/zero", "a character device, not a regular file"},
@@ -459,9 +558,11 @@ TEST_F(DatabaseSchemaTest, OnlyARegularFileIsOpenedAsASqliteDatabase) {
   }
 }
 
-TEST_F(DatabaseSchemaTest, NoOdbcPathCreatesADatabaseFile) {
+TEST_F(DatabaseSchemaTest, NoOdbcPathCreatesADatabaseFileAndTheMissingFileIsNamed) {
   if (driver_.empty()) GTEST_SKIP() << "no SQLite ODBC driver";
   const fs::path missing = dir_ / "new.db";
+  const QString named = QStringLiteral("unable to open database file: %1: No such file or directory")
+                            .arg(QString::fromStdString(missing.string()));
   std::ofstream(dir_ / "odbc.ini", std::ios::app) << "[missingdsn]\nDriver=SQLite3\nDatabase=" << missing.string()
                                                   << "\n";
   for (const std::string& connection : {
@@ -475,7 +576,8 @@ TEST_F(DatabaseSchemaTest, NoOdbcPathCreatesADatabaseFile) {
            std::string("Data Source=missingdsn;User ID=\"u;NoCreat=0\""),
        }) {
     DatabaseSchema schema;
-    if (schema.Open(QString::fromStdString(connection))) schema.Tables();
+    EXPECT_FALSE(schema.Open(QString::fromStdString(connection))) << connection;
+    EXPECT_EQ(schema.error(), named) << connection;
     schema.Close();
     EXPECT_FALSE(fs::exists(missing)) << connection;
     fs::remove(missing);
@@ -485,6 +587,35 @@ TEST_F(DatabaseSchemaTest, NoOdbcPathCreatesADatabaseFile) {
   ASSERT_TRUE(schema.Open(QString::fromStdString("Provider=MSDASQL;Data Source=\"" + OdbcOf(Db()) + "\"")))
       << schema.error().toStdString();
   EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns);
+}
+
+// Longer than a listing of a locked database may take: the lock's holder
+// is killed then, and the listing that waited for it succeeds.
+constexpr std::chrono::seconds kLockDeadline{15};
+
+TEST_F(DatabaseSchemaTest, ADatabaseAnotherProgramHoldsLockedIsSaidToBeLocked) {
+  // A data source that asks for ten minutes of waiting.
+  std::ofstream(dir_ / "odbc.ini", std::ios::app) << "[patientdsn]\nDriver=SQLite3\nDatabase=" << Db().string()
+                                                  << "\nTimeout=600000\n";
+  std::vector<std::string> connections = {"Provider=SQLite;Data Source=" + Db().string()};
+  if (!driver_.empty()) {
+    connections.push_back("Provider=MSDASQL;Extended Properties=\"" + OdbcOf(Db()) + "\"");
+    connections.push_back("Provider=MSDASQL;Data Source=patientdsn");
+  }
+  const std::string before = testsupport::FileBytes(Db());
+  for (const std::string& connection : connections) {
+    LockHolder holder(Db(), kLockDeadline);
+    ASSERT_TRUE(holder.held()) << "sqlite3 did not take the lock";
+    DatabaseSchema schema;
+    const bool opened = schema.Open(QString::fromStdString(connection));
+    const std::optional<QStringList> tables = opened ? schema.Tables() : std::nullopt;
+    EXPECT_FALSE(holder.Release()) << connection << ": the lock's holder was killed at its deadline of "
+                                   << kLockDeadline.count() << " s while the listing waited";
+    EXPECT_FALSE(tables) << connection;
+    EXPECT_TRUE(schema.error().contains(QLatin1String("database is locked"))) << connection << ": "
+                                                                              << schema.error().toStdString();
+  }
+  EXPECT_EQ(testsupport::FileBytes(Db()), before);
 }
 
 }  // namespace
@@ -518,14 +649,19 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
   std::ofstream(dir_ / "odbc.ini", std::ios::app)
       << "[besidedsn]\nDriver=SQLite3\nDatabase=" << beside.string() << "\n"
       << "[fifodsn]\nDriver=" << fifo.string() << "\nDatabase=" << Db().string() << "\n"
-      << "[fifodriverdsn]\nDriver=FifoDriver\nDatabase=" << Db().string() << "\n";
-  std::ofstream(dir_ / "odbcinst.ini", std::ios::app) << "[FifoDriver]\nDriver=" << fifo.string() << "\n";
+      << "[fifodriverdsn]\nDriver=FifoDriver\nDatabase=" << Db().string() << "\n"
+      << "[fifo64dsn]\nDriver=Fifo64Driver\nDatabase=" << Db().string() << "\n";
+  std::ofstream(dir_ / "odbcinst.ini", std::ios::app)
+      << "[FifoDriver]\nDriver=" << fifo.string() << "\n"
+      << "[Fifo64Driver]\nDriver=" << driver_ << "\nDriver64=" << fifo.string() << "\n";
+  // The user's own drivers.
+  std::ofstream(dir_ / ".odbcinst.ini") << "[UserFifoDriver]\nDriver=" << fifo.string() << "\n";
   const auto filler = [&](size_t count) {
     return odbc + "DRIVER={SQLite3};DATABASE=" + made.string() + ";Foo=" + std::string(count, 'a') + "\"";
   };
   // The longest string that the driver reads whole.
   const size_t longest = ConnectionBuilder::kDriverBufferBytes - 1 -
-                         std::string("NoCreat=1;JournalMode=query;TraceFile=/dev/null;").size() -
+                         std::string("NoCreat=1;JournalMode=query;TraceFile=/dev/null;Timeout=1000;").size() -
                          (filler(0).size() - odbc.size() - 1);
   struct Case {
     std::string connection;
@@ -537,7 +673,7 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
       {by_file + nul_value + "\"", false, "NUL byte", {}},
       {by_file + nul_line + "\"", false, "NUL byte", {}},
       {filler(longest + 1), false, "too long", {}},
-      {filler(longest), false, "connect failed", {}},
+      {filler(longest), false, "unable to open database file", {}},
       {odbc + OdbcOf(Db()) + ";JournalMode=WAL\"", true, nullptr, {}},
       {odbc + OdbcOf(Db()) + ";Foo={x;JournalMode=WAL}\"", true, nullptr, {}},
       {odbc + OdbcOf(Db()) + ";TraceFile=" + made.string() + "\"", true, nullptr, {}},
@@ -551,6 +687,8 @@ TEST_F(DatabaseSchemaTest, ListingCreatesChangesAndWaitsOnNothing) {
       {odbc + "DSN=fifodsn\"", false, "a FIFO", fifo},
       {odbc + "DSN=fifodriverdsn\"", false, "a FIFO", fifo},
       {odbc + "DRIVER={FifoDriver};DATABASE=" + Db().string() + "\"", false, "a FIFO", fifo},
+      {odbc + "DSN=fifo64dsn\"", false, "a FIFO", fifo},
+      {odbc + "DRIVER={UserFifoDriver};DATABASE=" + Db().string() + "\"", false, "a FIFO", fifo},
       {odbc + "DSN=posdsn\"", true, nullptr, {}},
   };
   const std::string before = testsupport::FileBytes(Db());
@@ -600,7 +738,9 @@ TEST_F(DatabaseSchemaTest, LongAndWideTableNamesListTheirColumns) {
   }
   Execute(db, statements);
   // A name whose bytes are not UTF-8, made by the sqlite3 shell.
-  ASSERT_EQ(std::system(("sqlite3 " + db.string() + " 'CREATE TABLE \"bad\xFFname\" (G)'").c_str()), 0);
+  std::string said;
+  ASSERT_EQ(testsupport::RunCommand("sqlite3 " + db.string() + " 'CREATE TABLE \"bad\xFFname\" (G)'", &said), 0)
+      << said;
   std::vector<std::string> connections = {"Provider=SQLite;Data Source=" + db.string()};
   if (!driver_.empty()) connections.push_back("Provider=MSDASQL;Extended Properties=\"" + OdbcOf(db) + "\"");
   for (const std::string& connection : connections) {

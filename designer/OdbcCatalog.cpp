@@ -5,6 +5,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr QLatin1String kWildcards("_%");
 // The most characters of a name put into the pattern of the second look-up.
 constexpr qsizetype kMostPatternCharacters = 100;
 constexpr const char* kUnreadable = "The ODBC driver could not list the columns of this table.";
+constexpr const char* kNoColumns = "The ODBC driver could not list the columns.";
+constexpr const char* kNoTables = "The ODBC driver could not list the tables.";
 // Wide characters read at a time from a result column.
 constexpr size_t kChunk = 256;
 
@@ -64,7 +67,7 @@ std::optional<QString> Text(SQLHSTMT statement, SQLUSMALLINT column) {
 
 }  // namespace
 
-void OdbcCatalog::SetError(short handle_type, void* handle) {
+void OdbcCatalog::SetError(short handle_type, void* handle, const char* fallback) {
   error_.clear();
   SQLWCHAR state[SQL_SQLSTATE_SIZE + 1];
   SQLWCHAR message[SQL_MAX_MESSAGE_LENGTH];
@@ -77,7 +80,7 @@ void OdbcCatalog::SetError(short handle_type, void* handle) {
     if (!error_.isEmpty()) error_ += QLatin1String(": ");
     error_ += FromWide(message, std::min<qsizetype>(length, SQL_MAX_MESSAGE_LENGTH - 1));
   }
-  if (error_.isEmpty()) error_ = QStringLiteral("The ODBC driver could not list the columns.");
+  if (error_.isEmpty()) error_ = QLatin1String(fallback);
 }
 
 QString OdbcCatalog::PatternEscape() {
@@ -107,6 +110,47 @@ QString OdbcCatalog::Pattern(const QString& table, qsizetype most, bool wide_as_
   return pattern;
 }
 
+bool OdbcCatalog::EachRow(const std::function<short(void*)>& call, const std::function<bool(void*)>& read,
+                          const char* fallback) {
+  Statement statement(connection_);
+  if (statement.get() == SQL_NULL_HSTMT) {
+    SetError(SQL_HANDLE_DBC, connection_, fallback);
+    return false;
+  }
+  if (!SQL_SUCCEEDED(call(statement.get()))) {
+    SetError(SQL_HANDLE_STMT, statement.get(), fallback);
+    return false;
+  }
+  for (;;) {
+    const SQLRETURN fetched = SQLFetch(statement.get());
+    if (fetched == SQL_NO_DATA) return true;
+    if (!SQL_SUCCEEDED(fetched) || !read(statement.get())) {
+      SetError(SQL_HANDLE_STMT, statement.get(), fallback);
+      return false;
+    }
+  }
+}
+
+std::optional<QStringList> OdbcCatalog::Tables(const QString& type) {
+  SQLWCHAR* const wide_type = const_cast<SQLWCHAR*>(Wide(type));
+  QStringList tables;
+  const auto call = [&](SQLHSTMT statement) {
+    return SQLTablesW(statement, nullptr, 0, nullptr, 0, nullptr, 0, wide_type, SQL_NTS);
+  };
+  const auto read = [&](SQLHSTMT statement) {
+    const std::optional<QString> name = Text(statement, kTableNameColumn);
+    if (name) tables << *name;
+    return name.has_value();
+  };
+  if (!EachRow(call, read, kNoTables)) return std::nullopt;
+  return tables;
+}
+
+bool OdbcCatalog::CheckReadable() {
+  bool listed_any = false;
+  return Lookup(QStringLiteral("%"), QString(), &listed_any).has_value();
+}
+
 std::optional<QStringList> OdbcCatalog::Columns(const QString& table) {
   const QString exact = Pattern(table, table.size(), false);
   bool listed_any = false;
@@ -127,29 +171,19 @@ std::optional<QStringList> OdbcCatalog::Columns(const QString& table) {
 
 std::optional<QStringList> OdbcCatalog::Lookup(const QString& pattern, const QString& table, bool* listed_any) {
   *listed_any = false;
-  Statement statement(connection_);
-  if (statement.get() == SQL_NULL_HSTMT) {
-    SetError(SQL_HANDLE_DBC, connection_);
-    return std::nullopt;
-  }
   SQLWCHAR* const wide_pattern = const_cast<SQLWCHAR*>(Wide(pattern));
-  if (!SQL_SUCCEEDED(SQLColumnsW(statement.get(), nullptr, 0, nullptr, 0, wide_pattern, SQL_NTS, nullptr, 0))) {
-    SetError(SQL_HANDLE_STMT, statement.get());
-    return std::nullopt;
-  }
   QStringList columns;
-  for (;;) {
-    const SQLRETURN fetched = SQLFetch(statement.get());
-    if (fetched == SQL_NO_DATA) return columns;
-    std::optional<QString> name;
-    std::optional<QString> column;
-    if (SQL_SUCCEEDED(fetched)) name = Text(statement.get(), kTableNameColumn);
-    if (name) column = Text(statement.get(), kColumnNameColumn);
-    if (!column) {
-      SetError(SQL_HANDLE_STMT, statement.get());
-      return std::nullopt;
-    }
+  const auto call = [&](SQLHSTMT statement) {
+    return SQLColumnsW(statement, nullptr, 0, nullptr, 0, wide_pattern, SQL_NTS, nullptr, 0);
+  };
+  const auto read = [&](SQLHSTMT statement) {
+    const std::optional<QString> name = Text(statement, kTableNameColumn);
+    const std::optional<QString> column = name ? Text(statement, kColumnNameColumn) : std::nullopt;
+    if (!column) return false;
     *listed_any = true;
     if (*name == table) columns << *column;
-  }
+    return true;
+  };
+  if (!EachRow(call, read, kNoColumns)) return std::nullopt;
+  return columns;
 }

@@ -1,11 +1,27 @@
 #include "designer/OdbcIni.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "designer/KeyName.h"
 #include "platform/RegularFile.h"
 
 namespace {
+
+// unixODBC's home folder when it finds none.
+constexpr const char* kNoHome = "/home";
+constexpr const char* kSystemFolder = "/etc";
+constexpr const char* kUserSources = "/.odbc.ini";
+constexpr const char* kSystemSources = "/odbc.ini";
+constexpr const char* kDrivers = "odbcinst.ini";
+constexpr const char* kUserDrivers = "/.odbcinst.ini";
+// The library keys of a driver's section, in the order the driver manager
+// reads them; a 32-bit driver manager knows no Driver64.
+constexpr bool k64Bit = sizeof(void*) == 8;
+constexpr const char* kLibraryKeys[] = {k64Bit ? "Driver64" : "Driver", "Driver"};
 
 std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -19,31 +35,37 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-std::optional<std::string> FileValue(const std::string& path, std::string_view section, std::string_view key) {
-  if (path.empty()) return std::nullopt;
+// The text of the file at path; empty when there is none to read.
+std::string FileText(const std::string& path) {
+  if (path.empty()) return {};
   platform::RegularFile file = platform::RegularFile::Open(path);
   std::string text;
-  if (!file.ok() || !file.ReadAll(&text, OdbcIni::kMaxFileBytes)) return std::nullopt;
-  return OdbcIni::Value(text, section, key);
+  if (!file.ok() || !file.ReadAll(&text, OdbcIni::kMaxFileBytes)) return {};
+  return text;
 }
 
-std::string SystemFolder() {
-  const std::string folder = Environment("ODBCSYSINI");
-  return folder.empty() ? "/etc" : folder;
+// The home folder of the real user in the password database; empty when it
+// has none.
+std::string PasswordHome() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr) {
+    return {};
+  }
+  return found->pw_dir;
 }
 
-std::string UserFile() {
-  const std::string named = Environment("ODBCINI");
-  if (!named.empty()) return named;
-  const std::string home = Environment("HOME");
-  return home.empty() ? "" : home + "/.odbc.ini";
-}
+std::string OrDefault(std::string value, const char* fallback) { return value.empty() ? fallback : value; }
 
-}  // namespace
-
-std::optional<std::string> OdbcIni::Value(std::string_view text, std::string_view section,
-                                          std::string_view key) {
-  bool inside = false;
+// Calls visit(section name, key, value) for each key line of the INI text,
+// and visit(section name, "", "") for each section line.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+  std::string_view section;
+  bool in_section = false;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = Trimmed(text.substr(0, end));
@@ -51,25 +73,64 @@ std::optional<std::string> OdbcIni::Value(std::string_view text, std::string_vie
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const size_t close = line.find(']');
-      inside = close != std::string_view::npos && SameKey(Trimmed(line.substr(1, close - 1)), section);
+      in_section = close != std::string_view::npos;
+      if (!in_section) continue;
+      section = Trimmed(line.substr(1, close - 1));
+      if (visit(section, std::string_view(), std::string_view())) return;
       continue;
     }
     const size_t equals = line.find('=');
-    if (!inside || equals == std::string_view::npos) continue;
-    if (SameKey(Trimmed(line.substr(0, equals)), key)) return std::string(Trimmed(line.substr(equals + 1)));
+    if (!in_section || equals == std::string_view::npos) continue;
+    if (visit(section, Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)))) return;
   }
-  return std::nullopt;
 }
 
-std::optional<std::string> OdbcIni::DataSourceValue(std::string_view name, std::string_view key) {
-  if (std::optional<std::string> value = FileValue(UserFile(), name, key)) return value;
-  return FileValue(SystemFolder() + "/odbc.ini", name, key);
+}  // namespace
+
+OdbcIni::Files OdbcIni::Locate() {
+  Files files;
+  files.user_sources = Environment("ODBCINI");
+  if (files.user_sources.empty()) files.user_sources = OrDefault(PasswordHome(), kNoHome) + kUserSources;
+  const std::string folder = OrDefault(Environment("ODBCSYSINI"), kSystemFolder);
+  files.system_sources = folder + kSystemSources;
+  const std::string drivers = Environment("ODBCINSTINI");
+  files.system_drivers = folder + "/" + OrDefault(drivers, kDrivers);
+  if (drivers.empty()) files.user_drivers = OrDefault(Environment("HOME"), kNoHome) + kUserDrivers;
+  return files;
 }
 
-std::optional<std::string> OdbcIni::DriverLibrary(std::string_view driver) {
+std::optional<std::string> OdbcIni::Value(std::string_view text, std::string_view section,
+                                          std::string_view key) {
+  std::optional<std::string> value;
+  ForEachLine(text, [&](std::string_view in, std::string_view name, std::string_view found) {
+    if (name.empty() || found.empty() || !SameKey(in, section) || !SameKey(name, key)) return false;
+    value = std::string(found);
+    return true;
+  });
+  return value;
+}
+
+bool OdbcIni::HasSection(std::string_view text, std::string_view section) {
+  bool has = false;
+  ForEachLine(text, [&](std::string_view in, std::string_view name, std::string_view) {
+    has = name.empty() && SameKey(in, section);
+    return has;
+  });
+  return has;
+}
+
+std::optional<std::string> OdbcIni::DataSourceValue(std::string_view name, std::string_view key) const {
+  if (std::optional<std::string> value = Value(FileText(files_.user_sources), name, key)) return value;
+  return Value(FileText(files_.system_sources), name, key);
+}
+
+std::optional<std::string> OdbcIni::DriverLibrary(std::string_view driver) const {
   if (driver.find('/') != std::string_view::npos) return std::string(driver);
   if (driver.empty()) return std::nullopt;
-  std::string file_name = Environment("ODBCINSTINI");
-  if (file_name.empty()) file_name = "odbcinst.ini";
-  return FileValue(SystemFolder() + "/" + file_name, driver, "Driver");
+  std::string text = FileText(files_.system_drivers);
+  if (!HasSection(text, driver)) text = FileText(files_.user_drivers);
+  for (const char* key : kLibraryKeys) {
+    if (std::optional<std::string> library = Value(text, driver, key)) return library;
+  }
+  return std::nullopt;
 }

@@ -6,12 +6,22 @@
 // asking it here would change what a later connection sees). Nothing is
 // written.
 //
-// The files, as unixODBC finds them: a data source in the user's file
-// ($ODBCINI, else ~/.odbc.ini), then in the system's ($ODBCSYSINI/odbc.ini,
-// else /etc/odbc.ini); drivers in $ODBCSYSINI (else /etc) / $ODBCINSTINI
-// (else odbcinst.ini). Section and key names are matched without regard to
-// case; a file that is not there, not a regular file or larger than
-// kMaxFileBytes counts as empty.
+// The files, where unixODBC 2.3 looks for them (Locate):
+//   data sources  the user's file: $ODBCINI, else .odbc.ini in the home
+//                 folder the password database gives for the real user id
+//                 (not $HOME), else /home/.odbc.ini; then the system's:
+//                 $ODBCSYSINI (else /etc) /odbc.ini. Each key is the
+//                 user's file's where its section has it, else the
+//                 system's.
+//   drivers       $ODBCSYSINI (else /etc) / $ODBCINSTINI (else
+//                 odbcinst.ini); a driver without a section there is
+//                 looked up in $HOME/.odbcinst.ini (else /home/...), which
+//                 is not read when ODBCINSTINI is set. The first file with
+//                 the driver's section gives its library: Driver64, which
+//                 the 64-bit driver manager reads first, else Driver.
+// Section and key names are matched without regard to case; an empty value
+// counts as none; a file that is not there, not a regular file or larger
+// than kMaxFileBytes counts as empty.
 #ifndef POSBRIDGE_DESIGNER_ODBCINI_H_
 #define POSBRIDGE_DESIGNER_ODBCINI_H_
 
@@ -24,18 +34,37 @@ class OdbcIni {
  public:
   static constexpr size_t kMaxFileBytes = 1 << 20;
 
+  // The four files, each a path; an empty path names no file.
+  struct Files {
+    std::string user_sources;
+    std::string system_sources;
+    std::string system_drivers;
+    std::string user_drivers;
+  };
+
+  // The files unixODBC reads for this process: from the environment and,
+  // for the user's data sources, the password database.
+  static Files Locate();
+
+  explicit OdbcIni(Files files = Locate()) : files_(std::move(files)) {}
+
   // The value of `key` in data source `name`'s section; nullopt when
   // neither file has it.
-  static std::optional<std::string> DataSourceValue(std::string_view name, std::string_view key);
+  std::optional<std::string> DataSourceValue(std::string_view name, std::string_view key) const;
 
   // The library that `driver` stands for: itself when it is a path (holds
-  // '/'), else the Driver key of its section in odbcinst.ini; nullopt when
-  // that names none.
-  static std::optional<std::string> DriverLibrary(std::string_view driver);
+  // '/'), else what the drivers' files give for it; nullopt when they name
+  // none.
+  std::optional<std::string> DriverLibrary(std::string_view driver) const;
 
-  // The value of `key` in `section` of the INI text.
+  // The non-empty value of `key` in `section` of the INI text.
   static std::optional<std::string> Value(std::string_view text, std::string_view section,
                                           std::string_view key);
+  // Whether the INI text has `section`.
+  static bool HasSection(std::string_view text, std::string_view section);
+
+ private:
+  Files files_;
 };
 
 #endif  // POSBRIDGE_DESIGNER_ODBCINI_H_

@@ -4,11 +4,13 @@
 // holds the third part. What the builder hands over must keep the promise,
 // checked by readings of its own written here: the SQLite ODBC driver's
 // (first occurrence of a key, splitting at every ';') finds NoCreat=1,
-// JournalMode=query and TraceFile=/dev/null; the driver manager (which
+// JournalMode=query, TraceFile=/dev/null and a Timeout (lock wait) of at
+// most ConnectionBuilder::kMaxLockWaitMs; the driver manager (which
 // reads braces) finds no SAVEFILE; the
 // string holds no NUL and fits the driver's buffer; Qt's rewrite of the
 // name, user and password gives it exactly. A SQLite file handed over is a
-// regular file. A refusal carries a message.
+// regular file. A refusal carries a message. The ODBC configuration read is
+// the target's own (empty) one, in its temporary folder.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +121,10 @@ const std::string& DsnPath() {
   static const std::string path = [] {
     std::string dir = "/tmp/connection_fuzz.XXXXXX";
     if (!mkdtemp(dir.data())) abort();
+    setenv("ODBCSYSINI", dir.c_str(), 1);
+    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+    unsetenv("ODBCINSTINI");
+    setenv("HOME", dir.c_str(), 1);
     return dir + "/input.dsn";
   }();
   return path;
@@ -169,6 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(DriverReads(text, "NoCreat", &value) && value == "1", "NoCreat=1 not read");
   Check(DriverReads(text, "JournalMode", &value) && value == "query", "JournalMode=query not read");
   Check(DriverReads(text, "TraceFile", &value) && value == "/dev/null", "TraceFile=/dev/null not read");
+  Check(DriverReads(text, "Timeout", &value) && !value.empty() && value.size() < 10 &&
+            value.find_first_not_of("0123456789") == std::string::npos &&
+            std::stoul(value) <= ConnectionBuilder::kMaxLockWaitMs,
+        "a lock wait longer than the bound");
   Check(!ManagerReads(text, "SAVEFILE"), "a SAVEFILE");
   return 0;
 }
