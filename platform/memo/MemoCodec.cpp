@@ -143,7 +143,7 @@ std::u16string MemoCodec::Characters(std::string_view bytes) const {
   std::u16string text = Decode(bytes);
   for (char16_t& ch : text) {
     const std::optional<unsigned char> b = StandInByte(ch);
-    if (!b) continue;
+    if (!b || *b == 0) continue;
     if (*b < 0x80) {
       ch = *b;
     } else if (tables_->unshown[*b] != 0) {

@@ -50,7 +50,9 @@ class MemoCodec {
   // The bytes as the characters they are, position for position with
   // Decode: a control byte is its control character (ESC: U+001B; a line
   // break stays '\n') and 1251's 0x98 is U+0098; a byte without a
-  // character in the set (a Big5 byte out of a pair) keeps its stand-in.
+  // character in the set (a Big5 byte out of a pair) keeps its stand-in,
+  // and so does NUL, which would end the text for most programs that take
+  // it (a C string, a registry text, a pattern).
   // Encode(Characters(b), nl) == b for bytes b whose line breaks are all nl
   // and that hold no LF outside a line break (Encode reads U+000A as one).
   std::u16string Characters(std::string_view bytes) const;

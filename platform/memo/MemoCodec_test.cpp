@@ -80,7 +80,7 @@ TEST(MemoCodecTest, CharactersAreWhatTheBytesAre) {
     std::string bytes;
     std::u16string characters;
   } cases[] = {
-      {Charset::kDefault, LineEnds::kCrLf, "\x1B" "E\x01\x00\x7F\t\x98\xC8!"s, u"\x1B" "E\x01\0\x7F\t\u0098И!"s},
+      {Charset::kDefault, LineEnds::kCrLf, "\x1B" "E\x01\x00\x7F\t\x98\xC8!"s, u"\x1B" "E\x01\u2400\x7F\t\u0098И!"},
       {Charset::kDefault, LineEnds::kCrLf, "a\rb\nc\r\nd", u"a\rb\nc\nd"},
       {Charset::kDefault, LineEnds::kAny, "a\rb\nc\r\nd\x1B", u"a\nb\nc\nd\x1B"},
       {Charset::kBig5, LineEnds::kCrLf, "\xA4\xA4\x1B\x98\xA4", u"中\x1B\uF798\uF7A4"},

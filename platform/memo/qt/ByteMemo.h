@@ -18,9 +18,11 @@
 // current character set. A stand-in is how a byte is drawn, not what it
 // is: Copy and Cut put the selection's own characters on the clipboard as
 // its text (MemoCodec::Characters: ESC as U+001B), and beside it the text
-// as shown, which a ByteMemo pastes as it would the shown text: a copy
-// from one text area to another keeps every byte the character sets share. Adding lines at the end costs in proportion to the
-// lines added, however long the text is. The right button opens the edit
+// as shown, which a ByteMemo pastes in preference: a copy between text
+// areas of one character set keeps every byte (a lone CR or LF that does
+// not break a line included) but a line break, which becomes the receiving
+// area's. Adding lines at the end costs in proportion to the lines added,
+// however long the text is. The right button opens the edit
 // control's menu (Undo, Cut, Copy, Paste, Delete, Select All) unless the
 // owner asks for a custom one.
 #ifndef POSBRIDGE_PLATFORM_MEMO_QT_BYTEMEMO_H_

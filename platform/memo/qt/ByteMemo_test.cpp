@@ -91,7 +91,7 @@ TEST(ByteMemoTest, CopyGivesTheCharactersAndATextAreaPastesTheBytes) {
     std::string pasted;
   } cases[] = {
       {"A\x1B" "E\x98\r\x00" "B\n\x7F\t\xC8\r\n"s, Charset::kDefault, LineEnds::kCrLf, Charset::kDefault,
-       LineEnds::kCrLf, u"A\x1B" "E\u0098\r\0B\n\x7F\tИ\n"s, "A\x1B" "E\x98\r\x00" "B\n\x7F\t\xC8\r\n"s},
+       LineEnds::kCrLf, u"A\x1B" "E\u0098\r\u2400" "B\n\x7F\tИ\n", "A\x1B" "E\x98\r\x00" "B\n\x7F\t\xC8\r\n"s},
       {"a\x1B\rb\nc\r\n", Charset::kDefault, LineEnds::kCrLf, Charset::kDefault, LineEnds::kAny,
        u"a\x1B\rb\nc\n", "a\x1B\rb\nc\r\n"},
       {"\xA4\xA4\x1B\x98\xA4", Charset::kBig5, LineEnds::kCrLf, Charset::kBig5, LineEnds::kCrLf,
