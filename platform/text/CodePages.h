@@ -15,8 +15,9 @@
 // Each 1251 byte is one Unicode character, and each such character one
 // byte: the one byte the page leaves unassigned (0x98) stands for the C1
 // control of its own value (U+0098), as the Windows conversion has it, so
-// every byte survives a trip to Unicode and back. Every converter between
-// 1251 and Unicode takes its characters from here.
+// every byte survives a trip to Unicode and back. AnsiText, the viewer's
+// AnsiCodec and the edit control's MemoCodec take their characters from
+// here.
 #ifndef POSBRIDGE_PLATFORM_TEXT_CODEPAGES_H_
 #define POSBRIDGE_PLATFORM_TEXT_CODEPAGES_H_
 
@@ -30,6 +31,7 @@ namespace platform {
 class CodePages {
  public:
   using Table = std::array<unsigned char, 256>;
+
   // The process-wide tables, built on first call (thread-safe).
   static const CodePages& Get();
 

@@ -19,6 +19,7 @@ namespace {
 // shown, stand-ins and all (UTF-8), which a text area pastes byte for byte
 // where the plain text would lose a lone CR or LF.
 constexpr char kShownTextFormat[] = "application/x-posbridge-memo-text";
+
 // Space between the frame and the text.
 constexpr int kMargin = 4;
 // How often a drag past the edge scrolls the text.
