@@ -52,10 +52,7 @@ AnsiCodec::AnsiCodec() : from_unicode_(std::make_unique<unsigned char[]>(0x10000
   for (char32_t cp = 0; cp < 0x10000; ++cp) from_unicode_[cp] = '?';
   const platform::CodePages& pages = platform::CodePages::Get();
   for (unsigned b = 0; b < 256; ++b) {
-    char32_t cp = pages.AnsiCodePoint(static_cast<unsigned char>(b));
-    // A byte the code page leaves unassigned keeps its own value as a C1
-    // control (0x80..0x9F), so it still has a character of its own.
-    if (cp == platform::CodePages::kNoCodePoint || cp > 0xFFFF) cp = b;
+    const char32_t cp = pages.AnsiCodePoint(static_cast<unsigned char>(b));
     to_unicode_[b] = static_cast<char16_t>(cp);
     from_unicode_[cp] = static_cast<unsigned char>(b);
     std::array<char, 4>& out = utf8_[b];

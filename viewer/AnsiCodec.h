@@ -1,11 +1,11 @@
 // AnsiCodec converts between the viewer's ANSI text (Windows-1251 bytes) and
-// Unicode, losslessly for every byte: the one byte 1251 leaves unassigned
-// (0x98) stands for the C1 control U+0098, as the Windows conversion
-// tables have it, so any byte sequence survives a trip to Unicode and
-// back. A character that 1251 lacks becomes '?'.
+// Unicode, losslessly for every byte: the characters are CodePages' (where
+// the one byte 1251 leaves unassigned, 0x98, stands for the C1 control
+// U+0098), so any byte sequence survives a trip to Unicode and back. A
+// character that 1251 lacks becomes '?'.
 //
-// The tables are built once, on first use, from iconv (through
-// platform/text/AnsiText) and serve the XML reader.
+// The tables are built once, on first use, from platform/text/CodePages and
+// serve the XML reader.
 #ifndef POSBRIDGE_VIEWER_ANSICODEC_H_
 #define POSBRIDGE_VIEWER_ANSICODEC_H_
 

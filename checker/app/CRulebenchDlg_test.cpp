@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,8 +21,14 @@
 #include <sstream>
 
 #include "checker/app/Resource.h"
-#include "testsupport/OffscreenApplication.h"
+#include "designer/app/DirectoryListBox.h"
+#include "designer/app/FileListBox.h"
+#include "designer/app/TMainForm.h"
+#include "platform/memo/qt/ByteMemo.h"
+#include "platform/registry/CRegistryKey.h"
 #include "platform/registry/Registry.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
 
 namespace {
@@ -183,6 +194,26 @@ TEST_F(RulebenchDlgTest, CloseBoxSavesBothTexts) {
   EXPECT_EQ(data_->toPlainText(), QStringLiteral("d"));
 }
 
+// Texts kept from an earlier run with bytes that have no letter of their
+// own (ESC, and 0x98, which 1251 leaves unassigned) reach the matcher and
+// go back to the registry unchanged.
+TEST_F(RulebenchDlgTest, StoredControlBytesReachTheMatcherAndAreStoredBackUnchanged) {
+  const std::string templ = "\x98\x1B(?P<x>[%char%]+)";
+  const std::string text = "\x98\x1B" "abc\r\nno";
+  {
+    CRegistryKey key(CRulebenchDlg::kRegistryKey, true);
+    ASSERT_TRUE(key.WriteString(CRulebenchDlg::kTemplateValue, templ.c_str()));
+    ASSERT_TRUE(key.WriteString(CRulebenchDlg::kTextValue, text.c_str()));
+  }
+  Open();
+  QTest::mouseClick(check_, Qt::LeftButton);
+  EXPECT_EQ(Items(result_), QStringList{QStringLiteral("Name:x, Value:abc")});
+  dlg_->close();
+  CRegistryKey key(CRulebenchDlg::kRegistryKey, false);
+  EXPECT_EQ(key.ReadString(CRulebenchDlg::kTemplateValue, "", CRulebenchDlg::kMaxStoredText), templ);
+  EXPECT_EQ(key.ReadString(CRulebenchDlg::kTextValue, "", CRulebenchDlg::kMaxStoredText), text);
+}
+
 TEST_F(RulebenchDlgTest, CompileFailureListsNothing) {
   Open();
   TypeLines(templates_, {"(?P<x>a"});
@@ -220,6 +251,78 @@ TEST_F(RulebenchDlgTest, AboutBoxFromTheContextMenuCommand) {
   EXPECT_EQ(title, QStringLiteral("About Rulebench"));
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines[0], QStringLiteral("Rulebench Version 4.6.0.0"));
+}
+
+// The designer's text area hands a line and a template on it to Rulebench
+// through the clipboard, as a person does: a capture line that begins with
+// ESC (model 22 leaves the printer's ESC E in it), and the same line with
+// its price made a parameter. The ESC arrives as ESC, so the template
+// compiles and matches, and both texts are stored byte for byte.
+TEST_F(RulebenchDlgTest, ALineAndItsTemplateCopiedFromTheDesignerMatchAndAreStoredAsTheyAre) {
+  const fs::path folder = fs::path(POS_SHARED_DATA) / "escpos";
+  const std::string name = "escpos-php__receipt-with-logo.bin";
+  if (!fs::exists(folder / name)) GTEST_SKIP() << "no shared captures";
+  TMainForm designer;
+  designer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+  ASSERT_TRUE(designer.DirectoryListBox1->SetDirectory(QString::fromStdString(folder.string())));
+  designer.ComboBox1->setCurrentIndex(22);
+  const auto files = designer.FileListBox1->findItems(QString::fromStdString(name), Qt::MatchExactly);
+  ASSERT_EQ(files.size(), 1);
+  const QPoint at = designer.FileListBox1->visualItemRect(files.front()).center();
+  QTest::mouseClick(designer.FileListBox1->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(designer.FileListBox1->viewport(), Qt::LeftButton, {}, at);
+
+  // Line 5, selected with the keys and copied with Ctrl+C.
+  ByteMemo* memo = designer.Memo1;
+  ASSERT_GE(memo->text().LineCount(), 5u);
+  const std::string line(memo->text().LineBytes(4));
+  ASSERT_EQ(line.substr(0, 2), "\x1B" "E");
+  const std::string price = "4.00";
+  ASSERT_EQ(line.substr(line.size() - price.size()), price);
+  QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, memo->PointOf(memo->text().LineStart(4)));
+  QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+  ASSERT_EQ(memo->SelBytes(), line);
+  QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+
+  Open();
+  data_->setFocus();
+  QTest::keyClick(data_, Qt::Key_V, Qt::ControlModifier);
+
+  // The price becomes a parameter, typed over it; the line is copied with
+  // the text area's context menu.
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_End);
+  for (size_t i = 0; i < price.size(); ++i) QTest::keyClick(memo, Qt::Key_Left, Qt::ShiftModifier);
+  const std::string parameter = "(?P<price>[%number%]+)";
+  QTest::keyClicks(memo, QString::fromStdString(parameter));
+  const std::string templ = line.substr(0, line.size() - price.size()) + parameter;
+  QTest::keyClick(memo, Qt::Key_Home, Qt::ShiftModifier);
+  ASSERT_EQ(memo->SelBytes(), templ);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), memo->viewport()->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(memo->viewport(), &menu);
+  ASSERT_TRUE(designer.PopupMenu1->isVisible());
+  QTest::mouseClick(designer.PopupMenu1, Qt::LeftButton, {},
+                    designer.PopupMenu1->actionGeometry(designer.EditCopy1).center());
+  EXPECT_EQ(QGuiApplication::clipboard()->text().left(2), QStringLiteral("\x1B" "E"));
+
+  templates_->setFocus();
+  QTest::keyClick(templates_, Qt::Key_V, Qt::ControlModifier);
+  QTest::mouseClick(check_, Qt::LeftButton);
+  const QStringList expected{QStringLiteral("Name:price, Value:4.00")};
+  EXPECT_EQ(Items(result_), expected);
+  EXPECT_TRUE(dlg_->grab().save(QStringLiteral(RULEBENCH_ARTIFACT_DIR "/rulebench_escape_from_designer.png")));
+
+  QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+  {
+    CRegistryKey key(CRulebenchDlg::kRegistryKey, false);
+    EXPECT_EQ(key.ReadString(CRulebenchDlg::kTemplateValue, "", CRulebenchDlg::kMaxStoredText), templ);
+    EXPECT_EQ(key.ReadString(CRulebenchDlg::kTextValue, "", CRulebenchDlg::kMaxStoredText), line);
+  }
+  // What was stored comes back into the boxes and matches again.
+  Open();
+  QTest::mouseClick(check_, Qt::LeftButton);
+  EXPECT_EQ(Items(result_), expected);
 }
 
 }  // namespace

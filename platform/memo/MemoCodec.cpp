@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/text/CodePages.h"
+
 namespace {
 
 constexpr char16_t kControlPictures = 0x2400;
@@ -17,6 +19,8 @@ constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kDel = 0x7F;
+
+bool IsC1Control(char16_t ch) { return ch >= 0x80 && ch < 0xA0; }
 
 bool IsStandIn(char16_t ch) {
   return (ch >= kControlPictures && ch <= kDeletePicture) || (ch >= kRawBytes && ch <= kRawBytes + 0xFF);
@@ -39,41 +43,54 @@ char16_t DecodeOne(iconv_t cd, const char* bytes, size_t n) {
 
 }  // namespace
 
-// Decode tables per character set, built once from iconv. single[b] is the
-// character of a byte >= 0x80 (0: none); pair[lead << 8 | trail] that of a
-// double-byte character (Big5 only); encode[ch] the bytes of a character
-// (one byte in the low 8 bits, or lead << 8 | trail; 0: none).
+// Decode tables per character set, 1251's from CodePages, Big5's built once
+// from iconv. single[b] is the character shown for a byte >= 0x80 (0: a
+// stand-in); unshown[b] the character of a byte shown by a stand-in though
+// the set has one (1251's 0x98: a C1 control); pair[lead << 8 | trail] that
+// of a double-byte character (Big5 only); encode[ch] the bytes of a
+// character (one byte in the low 8 bits, or lead << 8 | trail; 0: none).
 struct MemoCodec::Tables {
   std::array<char16_t, 256> single{};
+  std::array<char16_t, 256> unshown{};
   std::vector<char16_t> pair;
   std::vector<std::uint16_t> encode = std::vector<std::uint16_t>(0x10000, 0);
 
   explicit Tables(MemoCodec::Charset charset) {
-    const bool big5 = charset == MemoCodec::Charset::kBig5;
-    iconv_t cd = iconv_open("UTF-16LE", big5 ? "BIG5" : "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    if (!big5) {
-      for (int b = 0x80; b < 0x100; ++b) {
-        const char c = static_cast<char>(b);
-        single[b] = DecodeOne(cd, &c, 1);
-        if (single[b] != 0 && encode[single[b]] == 0) encode[single[b]] = static_cast<std::uint16_t>(b);
-      }
+    if (charset == MemoCodec::Charset::kBig5) {
+      BuildBig5();
     } else {
-      pair.assign(0x10000, 0);
-      for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        for (int trail = 0x40; trail <= 0xFE; ++trail) {
-          const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-          const char16_t ch = DecodeOne(cd, two, 2);
-          // A character reached from two pairs keeps the first, so that
-          // every decoded pair encodes back to itself.
-          if (ch == 0 || encode[ch] != 0) continue;
-          const auto code = static_cast<std::uint16_t>(lead << 8 | trail);
-          pair[code] = ch;
-          encode[ch] = code;
-        }
+      BuildAnsi();
+    }
+  }
+
+  void BuildBig5() {
+    pair.assign(0x10000, 0);
+    iconv_t cd = iconv_open("UTF-16LE", "BIG5");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const char16_t ch = DecodeOne(cd, two, 2);
+        // A character reached from two pairs keeps the first, so that
+        // every decoded pair encodes back to itself.
+        if (ch == 0 || encode[ch] != 0) continue;
+        const auto code = static_cast<std::uint16_t>(lead << 8 | trail);
+        pair[code] = ch;
+        encode[ch] = code;
       }
     }
     iconv_close(cd);
+  }
+
+  void BuildAnsi() {
+    const platform::CodePages& pages = platform::CodePages::Get();
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      const unsigned cp = pages.AnsiCodePoint(static_cast<unsigned char>(b));
+      if (cp > 0xFFFF || IsStandIn(static_cast<char16_t>(cp))) continue;
+      const auto ch = static_cast<char16_t>(cp);
+      encode[ch] = static_cast<std::uint16_t>(b);
+      (IsC1Control(ch) ? unshown : single)[b] = ch;
+    }
   }
 };
 
@@ -118,6 +135,20 @@ std::u16string MemoCodec::Decode(std::string_view bytes) const {
     const Step step = DecodeStep(bytes, pos);
     text.push_back(step.ch);
     pos += step.length;
+  }
+  return text;
+}
+
+std::u16string MemoCodec::Characters(std::string_view bytes) const {
+  std::u16string text = Decode(bytes);
+  for (char16_t& ch : text) {
+    const std::optional<unsigned char> b = StandInByte(ch);
+    if (!b || *b == 0) continue;
+    if (*b < 0x80) {
+      ch = *b;
+    } else if (tables_->unshown[*b] != 0) {
+      ch = tables_->unshown[*b];
+    }
   }
   return text;
 }

@@ -12,12 +12,16 @@
 //   - a control byte (0x00..0x1F but TAB, and under kCrLf a CR or LF not in
 //     a CR LF pair) shows as its control picture (U+2400 + byte, U+2421 for
 //     0x7F);
-//   - a byte that the character set cannot show (1251's 0x98, a Big5 lead
-//     byte without a valid trail) shows as U+F700 + byte;
+//   - a byte that the character set cannot show (1251's 0x98, whose
+//     character is the C1 control U+0098; a Big5 lead byte without a valid
+//     trail, which has none) shows as U+F700 + byte;
 // none of these stand-ins is a character of either set, and Encode turns
-// each back into its byte. '\n', U+2028 and U+2029 encode as the line break
-// given (CR LF unless said); any other character the set lacks encodes as
-// '?'.
+// each back into its byte. A stand-in is how a byte is drawn, not what it
+// is: Characters gives the text's own characters, for other programs.
+// Encode takes every character of the set to its bytes (1251's are
+// CodePages', U+0098 among them, and the C0 controls are ASCII); '\n',
+// U+2028 and U+2029 encode as the line break given (CR LF unless said);
+// any other character the set lacks encodes as '?'.
 //
 // Text is UTF-16, as the window toolkit keeps it; every character of both
 // sets is one UTF-16 unit, so positions in the text are character positions.
@@ -42,6 +46,16 @@ class MemoCodec {
 
   std::u16string Decode(std::string_view bytes) const;
   std::string Encode(std::u16string_view text, std::string_view line_break = kCrLfBytes) const;
+
+  // The bytes as the characters they are, position for position with
+  // Decode: a control byte is its control character (ESC: U+001B; a line
+  // break stays '\n') and 1251's 0x98 is U+0098; a byte without a
+  // character in the set (a Big5 byte out of a pair) keeps its stand-in,
+  // and so does NUL, which would end the text for most programs that take
+  // it (a C string, a registry text, a pattern).
+  // Encode(Characters(b), nl) == b for bytes b whose line breaks are all nl
+  // and that hold no LF outside a line break (Encode reads U+000A as one).
+  std::u16string Characters(std::string_view bytes) const;
 
   // The position in Decode(bytes) of the character that holds the byte at
   // offset; Decode(bytes).size() for an offset at or past the end.

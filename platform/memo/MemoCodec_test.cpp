@@ -64,6 +64,49 @@ TEST(MemoCodecTest, EncodingTypedText) {
   EXPECT_EQ(ansi.Encode(u"Итого\u2029x\u2028y\nz"), "\xC8\xF2\xEE\xE3\xEE\r\nx\r\ny\r\nz");
   EXPECT_EQ(ansi.Encode(u"中 \U0001F600!"), "? ?!");
   EXPECT_EQ(big5.Encode(u"中Ж"), "\xA4\xA4?");
+  // The character of 1251's 0x98, and other C1 controls, which neither set has.
+  EXPECT_EQ(ansi.Encode(u"\u0098\u0081"), "\x98?");
+  EXPECT_EQ(big5.Encode(u"\u0098"), "?");
+}
+
+// What a copy hands to other programs: the characters the bytes are, not
+// the stand-ins that draw them.
+TEST(MemoCodecTest, CharactersAreWhatTheBytesAre) {
+  using LineEnds = MemoCodec::LineEnds;
+  using namespace std::string_literals;
+  const struct {
+    Charset charset;
+    LineEnds ends;
+    std::string bytes;
+    std::u16string characters;
+  } cases[] = {
+      {Charset::kDefault, LineEnds::kCrLf, "\x1B" "E\x01\x00\x7F\t\x98\xC8!"s, u"\x1B" "E\x01\u2400\x7F\t\u0098И!"},
+      {Charset::kDefault, LineEnds::kCrLf, "a\rb\nc\r\nd", u"a\rb\nc\nd"},
+      {Charset::kDefault, LineEnds::kAny, "a\rb\nc\r\nd\x1B", u"a\nb\nc\nd\x1B"},
+      {Charset::kBig5, LineEnds::kCrLf, "\xA4\xA4\x1B\x98\xA4", u"中\x1B\uF798\uF7A4"},
+  };
+  for (const auto& c : cases) {
+    const MemoCodec codec(c.charset, c.ends);
+    EXPECT_EQ(codec.Characters(c.bytes), c.characters) << c.bytes;
+    EXPECT_EQ(codec.Characters(c.bytes).size(), codec.Decode(c.bytes).size()) << c.bytes;
+  }
+  // Encoded again, the characters give the bytes back; only a LF outside a
+  // line break cannot come back, since Encode reads U+000A as one.
+  std::mt19937 rng(1251);
+  std::string random(100000, '\0');
+  for (char& ch : random) {
+    do ch = static_cast<char>(rng()); while (ch == '\n');
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\n') all += static_cast<char>(b);
+  }
+  for (const Charset charset : {Charset::kDefault, Charset::kBig5}) {
+    const MemoCodec codec(charset);
+    for (const std::string& bytes : {all, random, std::string("a\r\nb")}) {
+      EXPECT_EQ(codec.Encode(codec.Characters(bytes)), bytes);
+    }
+  }
 }
 
 TEST(MemoCodecTest, CharacterIndexOfAByteOffset) {

@@ -4,13 +4,14 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 namespace platform {
 namespace {
 
-constexpr unsigned kNoCodePoint = CodePages::kNoCodePoint;
+constexpr unsigned kNoCodePoint = 0xFFFFFFFFu;
 
 // Decodes one byte of a single-byte code page to a Unicode code point with
 // iconv; kNoCodePoint when the byte has no mapping.
@@ -121,7 +122,18 @@ CodePages::CodePages() {
   ansi_to_oem_ = BuildTable(ansi, oem);
   upper_ = BuildCase(ansi, true);
   lower_ = BuildCase(ansi, false);
-  ansi_points_ = ansi;
+  for (unsigned c = 0; c < 256; ++c) {
+    // An unassigned byte keeps its own value, a C1 control for 0x80..0x9F.
+    ansi_points_[c] = ansi[c] == kNoCodePoint ? c : ansi[c];
+    ansi_bytes_[c] = {ansi_points_[c], static_cast<unsigned char>(c)};
+  }
+  std::sort(ansi_bytes_.begin(), ansi_bytes_.end());
+}
+
+std::optional<unsigned char> CodePages::AnsiByte(char32_t cp) const {
+  const auto at = std::lower_bound(ansi_bytes_.begin(), ansi_bytes_.end(), std::pair<unsigned, unsigned char>(cp, 0));
+  if (at == ansi_bytes_.end() || at->first != cp) return std::nullopt;
+  return at->second;
 }
 
 const CodePages& CodePages::Get() {

@@ -11,18 +11,26 @@
 //
 // Every conversion keeps the length: one byte in, one byte out, so a text
 // converted in place stays NUL-terminated at the same place.
+//
+// Each 1251 byte is one Unicode character, and each such character one
+// byte: the one byte the page leaves unassigned (0x98) stands for the C1
+// control of its own value (U+0098), as the Windows conversion has it, so
+// every byte survives a trip to Unicode and back. AnsiText, the viewer's
+// AnsiCodec and the edit control's MemoCodec take their characters from
+// here.
 #ifndef POSBRIDGE_PLATFORM_TEXT_CODEPAGES_H_
 #define POSBRIDGE_PLATFORM_TEXT_CODEPAGES_H_
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
 class CodePages {
  public:
   using Table = std::array<unsigned char, 256>;
-  static constexpr unsigned kNoCodePoint = 0xFFFFFFFFu;
 
   // The process-wide tables, built on first call (thread-safe).
   static const CodePages& Get();
@@ -31,9 +39,10 @@ class CodePages {
   unsigned char AnsiToOem(unsigned char c) const { return ansi_to_oem_[c]; }
   unsigned char Upper(unsigned char c) const { return upper_[c]; }
   unsigned char Lower(unsigned char c) const { return lower_[c]; }
-  // The Unicode code point of an ANSI byte; kNoCodePoint for a byte the
-  // page leaves unassigned.
+  // The Unicode code point of an ANSI byte (0x98: U+0098).
   unsigned AnsiCodePoint(unsigned char c) const { return ansi_points_[c]; }
+  // The ANSI byte of a code point; none when 1251 has no such character.
+  std::optional<unsigned char> AnsiByte(char32_t cp) const;
 
   const Table& oem_to_ansi() const { return oem_to_ansi_; }
   const Table& ansi_to_oem() const { return ansi_to_oem_; }
@@ -49,6 +58,8 @@ class CodePages {
   Table upper_;
   Table lower_;
   std::array<unsigned, 256> ansi_points_;
+  // (code point, byte) of every byte, by code point.
+  std::array<std::pair<unsigned, unsigned char>, 256> ansi_bytes_;
 };
 
 }  // namespace platform

@@ -15,6 +15,11 @@
 
 namespace {
 
+// The clipboard format of a copy from the text area: the text as it is
+// shown, stand-ins and all (UTF-8), which a text area pastes byte for byte
+// where the plain text would lose a lone CR or LF.
+constexpr char kShownTextFormat[] = "application/x-posbridge-memo-text";
+
 // Space between the frame and the text.
 constexpr int kMargin = 4;
 // How often a drag past the edge scrolls the text.
@@ -125,7 +130,22 @@ void ByteMemo::redo() {
 
 void ByteMemo::CopyTo(int mode) const {
   if (!text_.HasSelection()) return;
-  QGuiApplication::clipboard()->setText(Show(text_.SelBytes()), static_cast<QClipboard::Mode>(mode));
+  const std::string bytes = text_.SelBytes();
+  auto* mime = new QMimeData;
+  mime->setText(QString::fromStdU16String(codec().Characters(bytes)));
+  mime->setData(QString::fromLatin1(kShownTextFormat), Show(bytes).toUtf8());
+  QGuiApplication::clipboard()->setMimeData(mime, static_cast<QClipboard::Mode>(mode));
+}
+
+QString ByteMemo::ClipboardText(int mode) {
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData(static_cast<QClipboard::Mode>(mode));
+  if (mime == nullptr) return {};
+  const QString shown = QString::fromLatin1(kShownTextFormat);
+  if (mime->hasFormat(shown)) return QString::fromUtf8(mime->data(shown));
+  // Line ends of other programs: CR LF, CR or LF alone.
+  QString text = mime->text();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  return text;
 }
 
 void ByteMemo::copy() { CopyTo(QClipboard::Clipboard); }
@@ -142,10 +162,8 @@ bool ByteMemo::canPaste() const {
 }
 
 void ByteMemo::paste() {
-  QString pasted = QGuiApplication::clipboard()->text();
+  const QString pasted = ClipboardText(QClipboard::Clipboard);
   if (pasted.isEmpty()) return;
-  // Line ends of other programs: CR LF, CR or LF alone.
-  pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   ReplaceSelection(Bytes(pasted));
 }
 
@@ -524,7 +542,7 @@ void ByteMemo::mousePressEvent(QMouseEvent* event) {
     CaretMoved();
   } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
     // The X11 way: the middle button pastes what was last selected.
-    const QString selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
+    const QString selected = ClipboardText(QClipboard::Selection);
     if (selected.isEmpty()) return;
     text_.MoveCaret(pos, false);
     ReplaceSelection(Bytes(selected));

@@ -15,8 +15,14 @@
 // (Ctrl+Z and Alt+Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, on every
 // desktop). The selection shows also while
 // another control has the focus. Typed and pasted text is encoded to the
-// current character set. Adding lines at the end costs in proportion to the
-// lines added, however long the text is. The right button opens the edit
+// current character set. A stand-in is how a byte is drawn, not what it
+// is: Copy and Cut put the selection's own characters on the clipboard as
+// its text (MemoCodec::Characters: ESC as U+001B), and beside it the text
+// as shown, which a ByteMemo pastes in preference: a copy between text
+// areas of one character set keeps every byte (a lone CR or LF that does
+// not break a line included) but a line break, which becomes the receiving
+// area's. Adding lines at the end costs in proportion to the lines added,
+// however long the text is. The right button opens the edit
 // control's menu (Undo, Cut, Copy, Paste, Delete, Select All) unless the
 // owner asks for a custom one.
 #ifndef POSBRIDGE_PLATFORM_MEMO_QT_BYTEMEMO_H_
@@ -148,7 +154,12 @@ class ByteMemo : public QAbstractScrollArea {
   void UpdateMetrics();
   void UpdateScrollBars();
   void RestartBlink();
+  // The selection to the clipboard (mode: a QClipboard::Mode), as text for
+  // other programs and as shown for a text area.
   void CopyTo(int mode) const;
+  // What a paste inserts from the clipboard: a text area's copy as it was
+  // shown, else the plain text with its line ends made '\n'.
+  static QString ClipboardText(int mode);
 
   int VisibleRows() const;
   size_t FirstLine() const;
