@@ -1234,17 +1234,27 @@ TEST(RegistryDefaults, UserHiveLivesUnderXdgConfigHome) {
   unsetenv("POSBRIDGE_REGISTRY_DIR");
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old != nullptr ? old : "";
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "";
   setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
+  // Where a hive that did not heed the variable would go: the test's too.
+  setenv("HOME", (temp.path() / "home").c_str(), 1);
   HKEY key = nullptr;
   EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                             nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_TRUE(fs::exists(temp.path() / "posbridge" / "HKEY_CURRENT_USER.reg"));
+  EXPECT_FALSE(fs::exists(temp.path() / "home"));
   if (old != nullptr) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   } else {
     unsetenv("XDG_CONFIG_HOME");
+  }
+  if (old_home != nullptr) {
+    setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
   }
 }
 
