@@ -18,8 +18,11 @@ namespace platform {
 namespace {
 
 constexpr mode_t kLockFileMode = 0644;
-// The pause between two tries of a held lock grows to this.
-constexpr std::chrono::milliseconds kLongestPause{20};
+// The pause between two tries of a held lock grows to this. Short: a
+// writer that lets the lock go and takes it again at once leaves a gap of
+// well under a millisecond, which a longer pause would miss time after
+// time while that writer goes on.
+constexpr std::chrono::milliseconds kLongestPause{2};
 
 }  // namespace
 
