@@ -2,19 +2,17 @@
 // say. Runs `body` in a child process that is not root (user and group
 // `kNobody` when the test runs as root, the test's own user otherwise) and
 // gives body's return value as the child's exit status, or -1 when the
-// child did not exit normally or was still running after WaitForChild's
-// deadline (then it is killed). Assertions inside body do not reach the
+// child did not exit normally. Assertions inside body do not reach the
 // test: body says what it found through its return value.
 #ifndef POSBRIDGE_TESTSUPPORT_ASOTHERUSER_H_
 #define POSBRIDGE_TESTSUPPORT_ASOTHERUSER_H_
 
 #include <grp.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
-
-#include "testsupport/WaitForChild.h"
 
 namespace testsupport {
 
@@ -29,7 +27,9 @@ inline int AsOtherUser(const std::function<int()>& body) {
     }
     _exit(body());
   }
-  return WaitForChild(child);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testsupport

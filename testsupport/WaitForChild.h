@@ -1,7 +1,7 @@
 // WaitForChild: for tests, waits for a child process the test started, for
 // at most a deadline. When the deadline passes first, the child is killed
-// by its process id (SIGKILL) and reaped, and that is said on standard
-// error, so a test whose child hangs fails instead of hanging with it.
+// by its process id (SIGKILL) and reaped, and the test fails saying so, so
+// a test whose child hangs fails instead of hanging with it.
 #ifndef POSBRIDGE_TESTSUPPORT_WAITFORCHILD_H_
 #define POSBRIDGE_TESTSUPPORT_WAITFORCHILD_H_
 
@@ -9,9 +9,10 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace testsupport {
@@ -36,8 +37,8 @@ inline int WaitForChild(pid_t child, std::chrono::seconds deadline = kChildDeadl
   kill(child, SIGKILL);
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  std::fprintf(stderr, "child process %d still running after its deadline of %lld s: killed\n",
-               static_cast<int>(child), static_cast<long long>(deadline.count()));
+  ADD_FAILURE() << "child process " << child << " still running after its deadline of "
+                << deadline.count() << " s, killed";
   return -1;
 }
 

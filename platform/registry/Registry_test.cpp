@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -1103,7 +1104,8 @@ TEST_F(RegistryTest, LockAnotherProgramHoldsFailsTheWriteAndNotForEver) {
   close(taken[1]);
   close(input[0]);
   char byte = 0;
-  const bool holds = read(taken[0], &byte, 1) == 1;
+  pollfd said{taken[0], POLLIN, 0};
+  const bool holds = poll(&said, 1, 60000) == 1 && read(taken[0], &byte, 1) == 1;
   close(taken[0]);
 
   testing::internal::CaptureStderr();
