@@ -13,20 +13,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 
-#include "testsupport/ChildProcess.h"
-#include "testsupport/RunCommand.h"
+#include "testsupport/WaitForChild.h"
 
 namespace testsupport {
 
 inline constexpr uid_t kNobody = 65534;
 
 inline int AsOtherUser(const std::function<int()>& body,
-                       std::chrono::seconds limit = kCommandDeadline) {
+                       std::chrono::seconds limit = kChildDeadline) {
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -35,15 +32,7 @@ inline int AsOtherUser(const std::function<int()>& body,
     }
     _exit(body());
   }
-  bool killed = false;
-  const int status =
-      WaitWithDeadline(child, std::chrono::steady_clock::now() + limit, &killed);
-  if (killed) {
-    ADD_FAILURE() << "a test body run as another user was still running after its deadline of "
-                  << limit.count() << " s, killed";
-    return -1;
-  }
-  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WaitForChild(child, limit);
 }
 
 }  // namespace testsupport

@@ -73,29 +73,6 @@ inline std::string DescribeStatus(int status) {
   return "wait status " + std::to_string(status);
 }
 
-// Waits for the child `pid` to end; after `deadline` kills it and its
-// process group first, and sets *killed. Its wait status, -1 when it could
-// not be waited for.
-inline int WaitWithDeadline(pid_t pid, std::chrono::steady_clock::time_point deadline,
-                            bool* killed) {
-  *killed = false;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    poll(nullptr, 0, 10);
-  }
-  *killed = true;
-  kill(-pid, SIGKILL);
-  kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
-}
-
 class ChildProcess {
  public:
   using Clock = std::chrono::steady_clock;

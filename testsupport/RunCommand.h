@@ -16,12 +16,13 @@
 #include <string>
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/WaitForChild.h"
 
 namespace testsupport {
 
 // Long enough for a windowed program under the sanitizers; a command that
 // is expected to take longer names its own deadline.
-inline constexpr std::chrono::seconds kCommandDeadline{120};
+inline constexpr std::chrono::seconds kCommandDeadline = kChildDeadline;
 
 inline int RunCommand(const std::string& command, std::string* output,
                       std::chrono::seconds limit = kCommandDeadline) {

@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "testsupport/RunCommand.h"
 #include "platform/com/RegistryScript.h"
@@ -118,13 +122,20 @@ TEST(Regsvr32Test, SaysWhyTheLibraryCannotBeLoaded) {
     std::string path;
     std::string reason;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {fifo.string(), "a FIFO, not a regular file"},
-      {"/dev/null", "a character device, not a regular file"},
       {registry.path().string(), "a folder, not a regular file"},
       {text, text + ": invalid ELF header"},
       {empty, empty + ": file too short"},
   };
+  // A device of the test's own, the null device's twin: a regression
+  // reaches no device of the machine's. Making one takes root.
+  const std::string device = (registry.path() / "null").string();
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    cases.push_back({device, "a character device, not a regular file"});
+  } else {
+    std::printf("the character device case is skipped: mknod: %s\n", std::strerror(errno));
+  }
   for (const Case& c : cases) {
     std::string output;
     EXPECT_EQ(testsupport::RunCommand(std::string("timeout 20 ") + REGSVR32 + " " + c.path, &output), 3)

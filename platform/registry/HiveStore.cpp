@@ -16,6 +16,7 @@
 #include "platform/KeepAttributes.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
+#include "platform/registry/HiveLock.h"
 #include "platform/registry/LinkWalk.h"
 
 namespace platform {
@@ -56,31 +57,10 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return !ec;
 }
 
-// Holds an exclusive flock on a lock file for its lifetime.
-class FileLock {
- public:
-  explicit FileLock(const std::string& path)
-      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ < 0) return;
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+// Says why a hive could not be written.
+void SayCannotWrite(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "registry: %s: cannot be written: %s\n", path.c_str(), reason.c_str());
+}
 
 // True for the name of a temporary file beside the hive file `base`.
 bool IsTempName(std::string_view name, std::string_view base) {
@@ -244,8 +224,7 @@ namespace {
 // Says why a hive could not be written (a full disk, the file size limit),
 // as a hive that cannot be read is said; the call then fails.
 bool CannotWrite(const std::string& path, int error_number) {
-  std::fprintf(stderr, "registry: %s: cannot be written: %s\n", path.c_str(),
-               std::strerror(error_number));
+  SayCannotWrite(path, std::strerror(error_number));
   return false;
 }
 
@@ -298,8 +277,11 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(target), ec);
   if (ec) return ERROR_CANTWRITE;
-  FileLock file_lock(target + ".lock");
-  if (!file_lock.held()) return ERROR_CANTWRITE;
+  const HiveLock file_lock(target + ".lock");
+  if (!file_lock.held()) {
+    SayCannotWrite(target, file_lock.reason());
+    return ERROR_CANTWRITE;
+  }
 
   const Cached& current = Refresh(hive, /*verify=*/true);
   // What the file holds is unknown: writing would lose it.

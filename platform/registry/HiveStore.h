@@ -4,7 +4,8 @@
 // The store keeps the last parsed content of each hive file and parses the
 // file again only when it was replaced or changed on disk, so a damaged line
 // is reported once per version of the file. Modify() changes a hive under
-// an exclusive flock of "<hive>.reg.lock" on the freshest content and
+// an exclusive flock of "<hive>.reg.lock" (HiveLock: never through a link,
+// and given up after a few seconds) on the freshest content and
 // replaces the file by renaming a fully written temporary file
 // ("<hive>.reg.tmp-XXXXXX", flocked by its writer until renamed) over it;
 // a write first removes the temporary files whose writer died (their lock
@@ -67,8 +68,9 @@ class HiveStore {
   // Returns change's result, ERROR_CANTREAD for a hive file that cannot be
   // read for any reason but its absence (it is left as it is, links
   // included: what it holds is unknown), ERROR_ACCESS_DENIED for a hive
-  // that may not be written, or ERROR_CANTWRITE when the file could not be
-  // replaced.
+  // that may not be written, or ERROR_CANTWRITE when the hive's lock could
+  // not be taken or the file could not be replaced (said on standard
+  // error).
   using Change = std::function<LONG(RegistryHive& hive, bool& changed)>;
   LONG Modify(Hive hive, const Change& change);
 

@@ -42,20 +42,27 @@ void PushFront(std::deque<std::string>& pending, std::string_view text) {
 // otherwise false with the reason in *reason.
 bool MayFollow(const std::string& folder, const std::string& link, const struct stat& st,
                std::string* reason) {
-  if (st.st_uid == geteuid()) return true;
+  if (LinkWalk::MayTrust(folder, st.st_uid, reason)) return true;
+  if (reason->empty()) {
+    *reason = link + " is a symbolic link of another user (" + std::to_string(st.st_uid) +
+              ") in a folder others may write";
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LinkWalk::MayTrust(const std::string& folder, uid_t owner, std::string* reason) {
+  if (owner == geteuid()) return true;
   struct stat holder {};
   if (stat(folder.c_str(), &holder) != 0) {
     *reason = std::strerror(errno);
     return false;
   }
-  if (holder.st_uid == st.st_uid) return true;
-  if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  *reason = link + " is a symbolic link of another user (" + std::to_string(st.st_uid) +
-            ") in a folder others may write";
-  return false;
+  if (holder.st_uid == owner) return true;
+  reason->clear();
+  return (holder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
-
-}  // namespace
 
 LinkWalk LinkWalk::Follow(const std::string& path) {
   const auto failed = [](std::string reason) {

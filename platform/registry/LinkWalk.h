@@ -15,6 +15,8 @@
 #ifndef POSBRIDGE_PLATFORM_REGISTRY_LINKWALK_H_
 #define POSBRIDGE_PLATFORM_REGISTRY_LINKWALK_H_
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace platform {
@@ -25,6 +27,12 @@ class LinkWalk {
   static constexpr int kMaxLinks = 40;
 
   static LinkWalk Follow(const std::string& path);
+
+  // The rule above for anything in `folder` that belongs to `owner`: true
+  // when owner is this user or the folder's owner, or when no one else may
+  // write the folder. Otherwise false, with *reason the system's text when
+  // the folder cannot be looked at, else empty.
+  static bool MayTrust(const std::string& folder, uid_t owner, std::string* reason);
 
   // Whether the walk reached its end; otherwise reason() says why not.
   bool ok() const { return ok_; }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,10 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,10 +28,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/registry/LinkWalk.h"
 #include "platform/registry/RegistryHive.h"
 #include "testsupport/AsOtherUser.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempRegistryDir.h"
+#include "testsupport/WaitForChild.h"
 
 namespace {
 
@@ -85,6 +91,12 @@ class ChildChecks {
   int failed_ = 0;
 };
 
+// The users of the tests of what another user may have planted: the user
+// the registry calls run as, one who plants, and the owner of a folder.
+constexpr uid_t kUser = testsupport::kNobody;
+constexpr uid_t kPlanter = 4242;
+constexpr uid_t kFolderOwner = 4243;
+
 // Gives `root` and everything under it (links themselves, not what they
 // name) to the user testsupport::AsOtherUser runs as, when the test runs as
 // root; otherwise they are the test's user's already.
@@ -101,8 +113,9 @@ bool GiveToOtherUser(const fs::path& root) {
 // `folder`, and keeps what it writes to standard error. Permissions hold
 // there as they do for any user, root's access() included.
 ChildRun RunAsOtherUser(const fs::path& folder, const std::function<void(ChildChecks&)>& body) {
-  FILE* messages = std::tmpfile();
-  if (messages == nullptr) return {-1, "no temporary file"};
+  // In memory: the test writes no file outside its own folder.
+  FILE* messages = fdopen(memfd_create("messages", MFD_CLOEXEC), "w+");
+  if (messages == nullptr) return {-1, "no room for the child's messages"};
   const int status = testsupport::AsOtherUser([&] {
     if (dup2(fileno(messages), STDERR_FILENO) < 0) return 125;
     // Changing user made the child's /proc/self root's; it is its own again.
@@ -346,10 +359,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
       _exit(write_values(std::string("child ") + c.what) ? 0 : 1);
     }
     EXPECT_TRUE(write_values(std::string("parent ") + c.what));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::WaitForChild(child), 0);
 
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -392,6 +402,64 @@ TEST_F(RegistryTest, ChangeStartsFromTheFileEvenWhenItLooksUnchanged) {
   EXPECT_EQ(Query(key, "a"), "2");
   EXPECT_EQ(Query(key, "b"), "x");
   RegCloseKey(key);
+}
+
+// A hive's link re-pointed at another file is written where it now ends,
+// even when that file holds the same text as the one it named before (the
+// store once took the new file for the one it had read and wrote the old).
+TEST_F(RegistryTest, LinkRepointedAtAnEqualFileIsWrittenWhereItNowEnds) {
+  const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n\n";
+  const fs::path first = dir_ / "first.reg";
+  const fs::path second = dir_ / "second.reg";
+  std::ofstream(first, std::ios::binary) << text;
+  std::ofstream(second, std::ios::binary) << text;
+  const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
+  ASSERT_EQ(symlink("first.reg", hive.c_str()), 0);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "v"), std::string("1\0", 2));
+
+  fs::remove(hive);
+  ASSERT_EQ(symlink("second.reg", hive.c_str()), 0);
+  ASSERT_EQ(RegSetValueExA(key, "w", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 1),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(testsupport::FileBytes(first), text);
+  EXPECT_NE(testsupport::FileBytes(second).find("\"w\"=hex(1):32"), std::string::npos)
+      << testsupport::FileBytes(second);
+  EXPECT_EQ(fs::read_symlink(hive), "second.reg");
+}
+
+// LinkWalk follows as many links as the kernel does and no more: a chain
+// of 40 links reaches its file, one of 41 is a loop, for the walk as for
+// open().
+TEST_F(RegistryTest, LinkWalkFollowsAsManyLinksAsTheKernel) {
+  for (const int links : {platform::LinkWalk::kMaxLinks, platform::LinkWalk::kMaxLinks + 1}) {
+    SCOPED_TRACE(links);
+    const fs::path folder = dir_ / std::to_string(links);
+    ASSERT_TRUE(fs::create_directory(folder));
+    std::ofstream(folder / "end", std::ios::binary) << "end";
+    std::string previous = "end";
+    for (int i = 1; i <= links; ++i) {
+      const std::string name = "link" + std::to_string(i);
+      ASSERT_EQ(symlink(previous.c_str(), (folder / name).c_str()), 0);
+      previous = name;
+    }
+    const fs::path start = folder / previous;
+    const int fd = open(start.c_str(), O_RDONLY | O_CLOEXEC);
+    const int kernel_error = fd < 0 ? errno : 0;
+    if (fd >= 0) close(fd);
+    const bool within = links <= 40;
+    EXPECT_EQ(kernel_error, within ? 0 : ELOOP);
+
+    const platform::LinkWalk walk = platform::LinkWalk::Follow(start);
+    EXPECT_EQ(walk.ok(), within) << walk.reason();
+    if (within) {
+      EXPECT_EQ(walk.path(), fs::canonical(folder / "end").string());
+    } else {
+      EXPECT_EQ(walk.reason(), std::strerror(ELOOP));
+    }
+  }
 }
 
 TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsValidAndBackedUpBeforeWriting) {
@@ -555,7 +623,9 @@ TEST_F(RegistryTest, HiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
 }
 
 // A hive behind a link that cannot be followed (into a folder the user may
-// not enter, a loop, through a plain file) or to a file whose read fails is
+// not enter, a loop, through a plain file) or to a file that cannot be read
+// whole (it claims more bytes than memory holds; in a folder the user may
+// not write, as a file of the system's would be) is
 // not a missing hive: it reads as empty, every change fails with
 // ERROR_CANTREAD, a key is not opened for writing, and the link and what
 // it points at stay as they were. Such a hive used to be taken as missing,
@@ -575,9 +645,10 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
       {"a link through a plain file", "plain/hive.reg", "cannot be read: Not a directory"},
       {"a link through a plain file and back", "plain/../plain",
        "cannot be read: Not a directory"},
-      {"a link to a file whose read fails", "/proc/self/mem",
-       "cannot be read: Input/output error"},
+      {"a link to a file too large to be read", "sealed/huge.reg",
+       "cannot be read: Not enough memory"},
   };
+  constexpr uintmax_t kHugeSize = uintmax_t{1} << 40;  // 1 TB, sparse
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path folder = dir_ / c.what;
@@ -585,10 +656,14 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
     ASSERT_TRUE(fs::create_directories(folder / "closed"));
     std::ofstream(folder / "closed" / "hive.reg", std::ios::binary) << original;
     std::ofstream(folder / "plain", std::ios::binary) << original;
+    ASSERT_TRUE(fs::create_directories(folder / "sealed"));
+    std::ofstream(folder / "sealed" / "huge.reg", std::ios::binary) << original;
+    fs::resize_file(folder / "sealed" / "huge.reg", kHugeSize);
     ASSERT_EQ(symlink("HKEY_CURRENT_USER.reg", (folder / "loop.reg").c_str()), 0);
     ASSERT_EQ(symlink(c.link, hive.c_str()), 0);
     ASSERT_TRUE(GiveToOtherUser(dir_));
     ASSERT_EQ(chmod((folder / "closed").c_str(), 0), 0);
+    ASSERT_EQ(chmod((folder / "sealed").c_str(), 0555), 0);
     const ChildRun run = RunAsOtherUser(folder, [](ChildChecks& check) {
       HKEY key = nullptr;
       check.Equal(RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key),
@@ -615,7 +690,9 @@ TEST_F(RegistryTest, HiveBehindALinkThatCannotBeFollowedIsNeverReplaced) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "closed",
-                                               "closed/hive.reg", "loop.reg", "plain"}));
+                                               "closed/hive.reg", "loop.reg", "plain",
+                                               "sealed", "sealed/huge.reg"}));
+    EXPECT_EQ(fs::file_size(folder / "sealed" / "huge.reg"), kHugeSize);
   }
 }
 
@@ -813,20 +890,19 @@ TEST_F(RegistryTest, HiveTheUserMayNotWriteRefusesWrites) {
 
 // A link another user made in a folder others may write is not followed,
 // wherever it stands (the hive's own link, one further on, a link for a
-// folder on the way), sticky bit or not: the hive reads as one that cannot
-// be read, each write fails with ERROR_CANTREAD, the link stays and the
-// file it names is unchanged, its earlier backup too. The user's own
+// folder on the way, a link named after a folder that is not there and
+// "..", which the walk passes through as a write would), sticky bit or
+// not: the hive reads as one that cannot be read, each write fails with
+// ERROR_CANTREAD, the link stays and the file it names is unchanged, its
+// earlier backup too. The user's own
 // links, those of the folder's owner, and links in folders no one else may
 // write are followed as before. A planted link used to have the user's
 // next write replace the file it named with the hive's text.
 TEST_F(RegistryTest, LinkAnotherUserPlantedIsNotFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "making another user's links takes root";
-  constexpr uid_t kUser = testsupport::kNobody;
-  constexpr uid_t kPlanter = 4242;
-  constexpr uid_t kFolderOwner = 4243;
   const std::string notes = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"mine\"\n\n";
   const std::string earlier_backup = "an earlier backup\n";
-  enum Where { kHiveLink, kFurtherLink, kFolderLink };
+  enum Where { kHiveLink, kFurtherLink, kFolderLink, kAfterMissingFolder };
   struct Case {
     const char* what;
     mode_t mode;  // of "shared", the folder that holds the link in question
@@ -844,6 +920,8 @@ TEST_F(RegistryTest, LinkAnotherUserPlantedIsNotFollowed) {
       {"another user's link further on", 0777, kUser, kPlanter, kFurtherLink, false},
       {"another user's link for a folder on the way", 0777, kUser, kPlanter, kFolderLink,
        false},
+      {"another user's link after a missing folder and ..", 0777, kUser, kPlanter,
+       kAfterMissingFolder, false},
       {"the user's own link in another's folder others may write", 0777, kFolderOwner, kUser,
        kHiveLink, true},
       {"the folder owner's link", 0777, kFolderOwner, kFolderOwner, kHiveLink, true},
@@ -878,6 +956,11 @@ TEST_F(RegistryTest, LinkAnotherUserPlantedIsNotFollowed) {
         ASSERT_EQ(symlink("../own", planted.c_str()), 0);
         ASSERT_EQ(symlink("../shared/dir/notes.reg", (hives / "HKEY_CURRENT_USER.reg").c_str()),
                   0);
+        break;
+      case kAfterMissingFolder:
+        hives = folder / "shared" / "missing" / "..";
+        planted = folder / "shared" / "HKEY_CURRENT_USER.reg";
+        ASSERT_EQ(symlink("../own/notes.reg", planted.c_str()), 0);
         break;
     }
     ASSERT_TRUE(GiveToOtherUser(dir_));
@@ -990,6 +1073,147 @@ TEST_F(RegistryTest, NextWriteKeepsWhatALiveWriterHolds) {
   RegCloseKey(key);
 }
 
+// A lock another program holds and never lets go fails each write after a
+// bounded wait with ERROR_CANTWRITE, said on standard error, and the hive
+// keeps its bytes; once the lock is free the write goes through. Writers
+// used to wait for the lock for ever.
+TEST_F(RegistryTest, LockAnotherProgramHoldsFailsTheWriteAndNotForEver) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 1),
+            ERROR_SUCCESS);
+  const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
+  const fs::path lock = dir_ / "HKEY_CURRENT_USER.reg.lock";
+  const std::string before = testsupport::FileBytes(hive);
+
+  // The holder takes the lock, says so, and keeps it until its input ends
+  // (when the test closes it, or ends).
+  int taken[2];
+  int input[2];
+  ASSERT_EQ(pipe2(taken, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(input[1]);
+    const int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(taken[1], "t", 1) != 1) _exit(1);
+    char byte;
+    while (read(input[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(taken[1]);
+  close(input[0]);
+  char byte = 0;
+  pollfd said{taken[0], POLLIN, 0};
+  const bool holds = poll(&said, 1, 60000) == 1 && read(taken[0], &byte, 1) == 1;
+  close(taken[0]);
+
+  testing::internal::CaptureStderr();
+  auto write = std::async(std::launch::async, [key] {
+    return RegSetValueExA(key, "b", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 1);
+  });
+  const bool answered = write.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  close(input[1]);  // lets the holder go, so that a write still waiting ends
+  EXPECT_EQ(testsupport::WaitForChild(holder), 0);
+  const LONG result = write.get();
+  const std::string messages = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(holds);
+  EXPECT_TRUE(answered) << "the write still waited for the lock after 60 s";
+  EXPECT_EQ(result, ERROR_CANTWRITE);
+  EXPECT_NE(messages.find("registry: " + hive.string() + ": cannot be written: " + lock.string() +
+                          " is held by another program"),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(testsupport::FileBytes(hive), before);
+
+  EXPECT_EQ(RegSetValueExA(key, "b", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 1),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "b"), "2");
+  RegCloseKey(key);
+}
+
+// The hive's lock file is never opened through a link, whoever made it,
+// and a lock file another user may have planted (by the rule for planted
+// links) is refused: the write fails with ERROR_CANTWRITE, said on
+// standard error, the hive keeps its bytes and nothing is made where a
+// link points. Lock files of the user, of the folder's owner, or in a
+// folder no one else may write are taken as before. A planted link used to
+// make a file wherever it pointed, in the user's own private folder too.
+TEST_F(RegistryTest, LockFileAnotherUserMayHavePlantedIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's files takes root";
+  const std::string original = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n\n";
+  struct Case {
+    const char* what;
+    const char* link;  // the lock is a link with this text, or null: a file
+    uid_t lock_owner;
+    uid_t folder_owner;
+    mode_t folder_mode;  // of "shared", the registry folder
+    const char* refusal;  // what the message says after the lock's path, or null: taken
+  };
+  const Case cases[] = {
+      {"another user's link to a file not made yet", "../own/made", kPlanter, kUser, 0777,
+       " is a symbolic link"},
+      {"the user's own link", "../own/made", kUser, kUser, 0700, " is a symbolic link"},
+      {"another user's file in a folder others may write", nullptr, kPlanter, kUser, 0777,
+       " belongs to another user (4242) in a folder others may write"},
+      {"another user's file in a folder its group may write", nullptr, kPlanter, kUser, 0770,
+       " belongs to another user (4242) in a folder others may write"},
+      {"the folder owner's file", nullptr, kFolderOwner, kFolderOwner, 0777, nullptr},
+      {"another user's file in a folder no one else may write", nullptr, kPlanter, kUser, 0755,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / c.what;
+    const fs::path shared = folder / "shared";
+    const fs::path own = folder / "own";
+    ASSERT_TRUE(fs::create_directories(shared));
+    ASSERT_TRUE(fs::create_directories(own));
+    const fs::path hive = shared / "HKEY_CURRENT_USER.reg";
+    const fs::path lock = shared / "HKEY_CURRENT_USER.reg.lock";
+    std::ofstream(hive, std::ios::binary) << original;
+    std::ofstream(own / "notes", std::ios::binary) << "notes";
+    if (c.link != nullptr) {
+      ASSERT_EQ(symlink(c.link, lock.c_str()), 0);
+    } else {
+      std::ofstream(lock, std::ios::binary) << "";
+      ASSERT_EQ(chmod(lock.c_str(), 0666), 0);
+    }
+    ASSERT_TRUE(GiveToOtherUser(dir_));
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+    ASSERT_EQ(lchown(lock.c_str(), c.lock_owner, c.lock_owner), 0);
+    ASSERT_EQ(chown(shared.c_str(), c.folder_owner, kUser), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+    const std::vector<std::string> own_before = TreeOf(own);
+
+    const bool taken = c.refusal == nullptr;
+    const ChildRun run = RunAsOtherUser(shared, [&](ChildChecks& check) {
+      HKEY key = nullptr;
+      const LONG created = RegCreateKeyExA(HKEY_CURRENT_USER, "New", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr);
+      check.Equal(created, taken ? ERROR_SUCCESS : ERROR_CANTWRITE, "create");
+      if (created == ERROR_SUCCESS) RegCloseKey(key);
+    });
+    EXPECT_EQ(run.failed, 0) << run.messages;
+    EXPECT_EQ(TreeOf(own), own_before);
+    struct stat st {};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.link != nullptr);
+    EXPECT_EQ(st.st_uid, c.lock_owner);
+    if (taken) {
+      EXPECT_NE(testsupport::FileBytes(hive).find("[HKEY_CURRENT_USER\\New]"), std::string::npos)
+          << testsupport::FileBytes(hive);
+      continue;
+    }
+    EXPECT_EQ(testsupport::FileBytes(hive), original);
+    EXPECT_NE(run.messages.find("registry: " + hive.string() + ": cannot be written: " +
+                                lock.string() + c.refusal),
+              std::string::npos)
+        << run.messages;
+  }
+}
+
 TEST_F(RegistryTest, BadHandlesAndNamesAreRefused) {
   HKEY bogus = reinterpret_cast<HKEY>(std::uintptr_t{0x1234});
   HKEY key = nullptr;
@@ -1013,17 +1237,27 @@ TEST(RegistryDefaults, UserHiveLivesUnderXdgConfigHome) {
   unsetenv("POSBRIDGE_REGISTRY_DIR");
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old != nullptr ? old : "";
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "";
   setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
+  // Where a hive that did not heed the variable would go: the test's too.
+  setenv("HOME", (temp.path() / "home").c_str(), 1);
   HKEY key = nullptr;
   EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                             nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_TRUE(fs::exists(temp.path() / "posbridge" / "HKEY_CURRENT_USER.reg"));
+  EXPECT_FALSE(fs::exists(temp.path() / "home"));
   if (old != nullptr) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   } else {
     unsetenv("XDG_CONFIG_HOME");
+  }
+  if (old_home != nullptr) {
+    setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
   }
 }
 

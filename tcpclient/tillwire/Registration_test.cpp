@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
 #include "tcpclient/tillwire/TillwireFixture.h"
+#include "testsupport/WaitForChild.h"
 
 namespace {
 
@@ -147,16 +149,58 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32), &output), 1);
 }
 
+// tillwire_host running with a pipe for its standard input, its standard
+// output and error going to a file. Finish() ends its input and waits for
+// it, up to WaitForChild's deadline; so does the destructor, when a test
+// ends early.
+class HostProcess {
+ public:
+  HostProcess(const std::string& port, const std::string& output_file) {
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    const char* argv[] = {TILLWIRE_HOST, port.c_str(), nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int output = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (output < 0 || dup2(input[0], STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+          dup2(output, STDERR_FILENO) < 0) {
+        _exit(127);
+      }
+      execv(argv[0], const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    close(input[0]);
+    input_ = input[1];
+    if (pid_ < 0) Finish();
+  }
+  ~HostProcess() { Finish(); }
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // The host's exit status, or -1 (see WaitForChild).
+  int Finish() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (pid_ <= 0) return -1;
+    const int status = testsupport::WaitForChild(pid_);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
 TEST_F(RegistrationTest, HostProgramCreatesNetByItsProgId) {
   std::string output;
   ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0);
   LoopbackPeer peer;
   const std::string result_file = registry_dir_ + "/host.out";
-  FILE* host = popen((std::string(TILLWIRE_HOST) + " " + std::to_string(peer.Port()) +
-                      " > " + result_file + " 2>&1")
-                         .c_str(),
-                     "w");
-  ASSERT_NE(host, nullptr);
+  HostProcess host(std::to_string(peer.Port()), result_file);
+  ASSERT_TRUE(host.started());
   ASSERT_TRUE(peer.Accept(10000));
   std::string received;
   const bool both = testsupport::WaitUntil(
@@ -167,8 +211,7 @@ TEST_F(RegistrationTest, HostProgramCreatesNetByItsProgId) {
       },
       10000);
   EXPECT_TRUE(both) << received;
-  const int status = pclose(host);  // ends the host's input; waits for it
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(host.Finish(), 0);
   std::ifstream result(result_file);
   std::stringstream text;
   text << result.rdbuf();
@@ -215,9 +258,15 @@ TEST_F(RegistrationTest, HostProgramSaysHowToRegisterNet) {
   const std::string command = errors.substr(said.size(), errors.size() - said.size() - 1);
   EXPECT_NE(command.find(REGSVR32), std::string::npos) << command;
 
-  unsetenv("POSBRIDGE_REGISTRY_DIR");  // the command names the folder itself
+  // The command names the folder itself: run where the variable names
+  // another one (of the test's own, so that a command that did not name
+  // it would register nothing in the machine's registry either).
+  const std::string other = registry_dir_ + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  setenv("POSBRIDGE_REGISTRY_DIR", other.c_str(), 1);
   std::string output;
   EXPECT_EQ(testsupport::RunCommand(command, &output), 0) << command << "\n" << output;
+  EXPECT_EQ(DumpClassesRoot(), std::set<std::string>{});
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
   EXPECT_EQ(testsupport::RunCommand(std::string(TILLWIRE_HOST) + " 9100 < /dev/null", &output), 0);
