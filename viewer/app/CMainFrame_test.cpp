@@ -160,6 +160,26 @@ class TallyviewTest : public ::testing::Test {
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
   }
 
+  // Clicks through the menus as a person does: the menu bar's item, then
+  // each submenu's, by their texts.
+  void ClickMenuPath(const QStringList& texts) {
+    QMenuBar* bar = frame_->menuBar();
+    QWidget* menu = bar;
+    for (const QString& text : texts) {
+      const QList<QAction*> actions = menu->actions();
+      const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == text; });
+      ASSERT_NE(found, actions.end()) << text.toStdString();
+      const QRect place = menu == bar ? bar->actionGeometry(*found) : static_cast<QMenu*>(menu)->actionGeometry(*found);
+      QTest::mouseMove(menu, place.center());  // the item's status tip shows
+      QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+      if ((*found)->menu() != nullptr) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (*found)->menu()->isVisible(); }));
+        menu = (*found)->menu();
+      }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+  }
+
   // Double-clicks character `column` of line `line` of `pane`.
   static void DoubleClickLine(CTallyviewView* pane, size_t line, size_t column = 0) {
     const QPoint point = pane->PointOf(pane->text().LineStart(line) + column) + QPoint(2, 0);
@@ -554,19 +574,29 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
 
   // After File > Open > View config file, Ctrl+S writes the configuration
-  // pane to the file it came from, without asking.
+  // pane to the file it came from, without asking, and the status bar says
+  // so (the journal was not saved).
   WriteFile(files_ / "view.cfg", "[48]\r\nSale");
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
   config_->SetBytes("[48]\r\nSale!");
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(dialogs_ == std::vector<CTallyviewDoc::FileDialog>{CTallyviewDoc::FileDialog::kOpen});
   EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[48]\r\nSale!");
-  // A pane saved elsewhere keeps that file as its own.
-  Menu(ID_FILE_SAVE_VIEW_CONFIG, files_ / "first");
+  const auto saved = [](const char* pane, const fs::path& file) { return std::string(pane) + " saved to " + file.string(); };
+  const auto status = [this] { return frame_->statusBar()->currentMessage().toStdString(); };
+  EXPECT_EQ(status(), saved("View config file", files_ / "view.cfg"));
+  Screenshot(frame_, "tallyview_status_after_save");
+  // A pane saved elsewhere (File > Save > View config file, clicked in the
+  // menus) keeps that file as its own; each save names its file.
+  chosen_.push_back(files_ / "first");
+  ClickMenuPath({"&File", "&Save\tCtrl+S", "View config file"});
+  EXPECT_EQ(testsupport::FileBytes(files_ / "first"), "[48]\r\nSale!");
+  EXPECT_EQ(status(), saved("View config file", files_ / "first"));
   config_->SetBytes("[48]\r\nSale?");
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(testsupport::FileBytes(files_ / "first"), "[48]\r\nSale?");
   EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[48]\r\nSale!");
+  EXPECT_EQ(status(), saved("View config file", files_ / "first"));
 
   // Ctrl+O loads into the configuration pane too, lists the file and makes
   // it the pane's.
@@ -580,6 +610,12 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   Key(Qt::Key_S, Qt::ControlModifier, files_ / "second");
   EXPECT_EQ(testsupport::FileBytes(files_ / "second"), "[1]\r\nOther");
   EXPECT_EQ(config_->Bytes(), "[1]\r\nOther");
+  EXPECT_EQ(status(), saved("View config file", files_ / "second"));
+  // A save that fails says so in a box, and the status bar no longer
+  // names a file.
+  Menu(ID_FILE_SAVE_VIEW_CONFIG, files_ / "no-such-folder" / "third");
+  EXPECT_EQ(messages_.size(), 1);
+  EXPECT_EQ(status(), "Ready");
 
   RecentFileList recent;
   recent.ReadList();
