@@ -34,6 +34,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -41,6 +42,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "engine/CollectingFilter.h"
@@ -869,7 +871,9 @@ TEST_F(TallyviewTest, FifosAndDevicesAreRefusedWithoutWaiting) {
 // file that is not a regular file, OK. Each is refused at once with the
 // reason and the dialog stays open for another name; nothing opened the
 // FIFO (the reader end held here would see a writer come and go as
-// POLLHUP). A regular file then prints.
+// POLLHUP). A regular file then prints. The device is a null device of the
+// test's own (root may make one), so a regression writes to no device of
+// the machine's.
 TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
   const fs::path fifo = files_ / "print.pdf";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -877,15 +881,21 @@ TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
   fs::create_directory(files_ / "folder");
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const struct {
+  struct Refused {
     fs::path path;
     std::string reason;
-  } refused[] = {
+  };
+  std::vector<Refused> refused = {
       {fifo, "a FIFO, not a regular file"},
       {files_ / "link.pdf", "a FIFO, not a regular file"},
-      {"/dev/null", "a character device, not a regular file"},
       {files_ / "folder", "a folder, not a regular file"},
   };
+  const fs::path device = files_ / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    refused.push_back({device, "a character device, not a regular file"});
+  } else {
+    std::cout << "[ SKIPPED  ] the device case: this user may not make a device\n";
+  }
   const fs::path pdf = files_ / "printed.pdf";
   ASSERT_TRUE(Start());
   frame_->SetPrinterChooser(nullptr);
@@ -941,7 +951,7 @@ TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
   ASSERT_EQ(poll(&hangup, 1, 0), 0) << "a writer opened the FIFO";
   ::close(reader);
   EXPECT_EQ(ownChecks, QStringList());
-  ASSERT_EQ(said.size(), std::size(refused));
+  ASSERT_EQ(said.size(), refused.size());
   for (size_t i = 0; i < said.size(); ++i) {
     SCOPED_TRACE(refused[i].path.string());
     EXPECT_EQ(said[i], QStringList{QString::fromStdString("Cannot print to " + refused[i].path.string() + ".\n" +
