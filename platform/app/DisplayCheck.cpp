@@ -28,8 +28,9 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The value of Qt's option `option` ("-platform" or "--platform"); empty
-// when it is not given. A later one wins, as in Qt.
+// The value of the option `option` ("-platform", "-display"), which Qt
+// also takes with two dashes; empty when it is not given. A later one
+// wins, as in Qt.
 std::string OptionValue(int argc, const char* const* argv, const char* option) {
   std::string value;
   for (int i = 1; i + 1 < argc; ++i) {
