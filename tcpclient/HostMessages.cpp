@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/ShellWord.h"
 #include "platform/registry/HiveStore.h"
 #include "platform/control/OleCtl.h"
 #include "platform/com/Stream.h"
@@ -68,25 +69,6 @@ constexpr NamedCode kNamedCodes[] = {
 
 #undef POS_NAMED_CODE
 
-// The word as the shell reads it back: as it is when it holds nothing the
-// shell treats specially, else in single quotes.
-std::string ShellWord(std::string_view word) {
-  constexpr std::string_view kPlain =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=.,/:@%";
-  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
-    return std::string(word);
-  }
-  std::string quoted = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 }  // namespace
 
 const char* HResultName(HRESULT hr) {
@@ -108,8 +90,8 @@ std::string RegisterCommand(const std::string& regsvr32, const std::string& modu
       std::filesystem::path(platform::HiveStore::FilePath(platform::Hive::kClassesRoot))
           .parent_path()
           .string();
-  return std::string(platform::HiveStore::kFolderVariable) + "=" + ShellWord(folder) + " " +
-         ShellWord(regsvr32) + " " + ShellWord(module);
+  return std::string(platform::HiveStore::kFolderVariable) + "=" + platform::ShellWord(folder) + " " +
+         platform::ShellWord(regsvr32) + " " + platform::ShellWord(module);
 }
 
 std::string NotRegisteredText(const std::string& what, const std::string& program,

@@ -28,6 +28,7 @@
 #include "platform/registry/Registry.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempRegistryDir.h"
+#include "testsupport/XvfbServer.h"
 
 namespace {
 
@@ -47,50 +48,20 @@ bool OnPath(const std::string& name) {
   return false;
 }
 
-// Xvfb with openbox on it, both ended with the object. The server takes
-// a display number of its own choosing, listens on no file and writes no
-// lock file; openbox runs in the user environment `user`
-// (UserEnvironmentIn). display() is empty when they did not come up, and
-// error() then says why.
+// Xvfb with openbox on it, both ended with the object; openbox runs in the
+// user environment `user` (UserEnvironmentIn). display() is empty when they
+// did not come up, and error() then says why.
 class Desktop {
  public:
-  Desktop(const fs::path& home, std::map<std::string, std::optional<std::string>> user) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      error_ = "pipe failed";
+  Desktop(const fs::path& home, std::map<std::string, std::optional<std::string>> user)
+      : server_(kScreen) {
+    if (server_.Name().empty()) {
+      error_ = server_.Spawned() ? server_.error() : "Xvfb could not be run: " + server_.error();
       return;
     }
-    const std::string fd = std::to_string(fds[1]);
-    server_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-nolisten", "unix",
-                                 "-nolock", "-screen", "0", kScreen},
-        testsupport::EnvironmentWith({}));
-    close(fds[1]);
-    if (!server_->started()) {
-      close(fds[0]);
-      error_ = server_->error();
-      return;
-    }
-    // The server writes its number once it takes connections.
-    std::string number;
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    server_->WaitUntil(
-        [&] {
-          char c = 0;
-          while (read(fds[0], &c, 1) == 1) number += c;
-          return !number.empty() && number.back() == '\n';
-        },
-        kStartDeadline);
-    close(fds[0]);
-    if (number.empty() || number.back() != '\n') {
-      error_ = "Xvfb did not take connections within 30 s: " + server_->output();
-      return;
-    }
-    number.pop_back();
-    const std::string display = ":" + number;
     // openbox runs its start-up command once it manages the screen.
     const fs::path ready = home / "openbox-ready";
-    user["DISPLAY"] = display;
+    user["DISPLAY"] = server_.Name();
     manager_ = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch " + ready.string()},
         testsupport::EnvironmentWith(user));
@@ -102,14 +73,14 @@ class Desktop {
       error_ = "openbox did not manage the screen within 30 s: " + manager_->output();
       return;
     }
-    display_ = display;
+    display_ = server_.Name();
   }
 
   const std::string& display() const { return display_; }
   const std::string& error() const { return error_; }
 
  private:
-  std::unique_ptr<testsupport::ChildProcess> server_;
+  testsupport::XvfbServer server_;
   std::unique_ptr<testsupport::ChildProcess> manager_;  // ends before its server
   std::string display_;
   std::string error_;

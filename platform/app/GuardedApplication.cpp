@@ -41,18 +41,21 @@ void GuardedApplication::ShowException(const QString& text) {
   g_showing = false;
 }
 
+void GuardedApplication::ShowException(std::exception_ptr exception) {
+  QString text;
+  try {
+    text = TextOf(exception);
+  } catch (...) {
+    text = QString::fromLatin1(kNoMemoryText);
+  }
+  ShowException(text);
+}
+
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    const std::exception_ptr exception = std::current_exception();
-    QString text;
-    try {
-      text = TextOf(exception);
-    } catch (...) {
-      text = QString::fromLatin1(kNoMemoryText);
-    }
-    ShowException(text);
+    ShowException(std::current_exception());
   }
   return true;
 }

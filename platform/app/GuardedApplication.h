@@ -3,7 +3,8 @@
 // exceptions: one that would leave an event handler is caught in notify,
 // shown in a message box with the program's name as title and the program
 // goes on with its next event. Running out of memory shows kNoMemoryText;
-// any other exception its own text.
+// any other exception its own text. Each exception shown also goes to
+// standard error, as "<application name>: <text>", one line.
 #ifndef POSBRIDGE_PLATFORM_APP_GUARDEDAPPLICATION_H_
 #define POSBRIDGE_PLATFORM_APP_GUARDEDAPPLICATION_H_
 
@@ -30,6 +31,11 @@ class GuardedApplication : public QApplication {
   // is open, a further exception (from the events it serves) only goes to
   // standard error, so a failing paint cannot pile boxes up.
   static void ShowException(const QString& text);
+
+  // Shows `exception` as notify shows one that leaves a handler: its
+  // TextOf, or kNoMemoryText where not even that text can be made. For
+  // work done outside the event loop, such as a program's start.
+  static void ShowException(std::exception_ptr exception);
 };
 
 }  // namespace platform

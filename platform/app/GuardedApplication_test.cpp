@@ -1,13 +1,17 @@
 #include "platform/app/GuardedApplication.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
 #include <new>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "testsupport/OffscreenApplication.h"
 
@@ -28,6 +32,40 @@ class Thrower : public QObject {
 
  private:
   std::function<void()> thrower_;
+};
+
+// What this process writes to standard error while the object lives (it
+// goes to a file in memory meanwhile): the lines the application "Guarded"
+// wrote, without Qt's own warnings.
+class CapturedStandardError {
+ public:
+  CapturedStandardError() : file_(memfd_create("stderr", MFD_CLOEXEC)), saved_(dup(STDERR_FILENO)) {
+    dup2(file_, STDERR_FILENO);
+  }
+  ~CapturedStandardError() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    close(file_);
+  }
+  CapturedStandardError(const CapturedStandardError&) = delete;
+  CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+
+  std::string GuardedLines() const {
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    for (off_t at = 0; (got = pread(file_, buffer, sizeof buffer, at)) > 0; at += got) text.append(buffer, got);
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("Guarded: ")) kept += line + "\n";
+    }
+    return kept;
+  }
+
+ private:
+  int file_;
+  int saved_;
 };
 
 class GuardedApplicationTest : public ::testing::Test {
@@ -75,10 +113,16 @@ TEST_F(GuardedApplicationTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoe
     Thrower thrower(c.thrower);
     CloseNextBox();
     QEvent event(QEvent::User);
-    EXPECT_TRUE(QApplication::sendEvent(&thrower, &event));
+    std::string said;
+    {
+      CapturedStandardError standardError;
+      EXPECT_TRUE(QApplication::sendEvent(&thrower, &event));
+      said = standardError.GuardedLines();
+    }
     EXPECT_EQ(boxes_, 1);
     EXPECT_EQ(title_, QStringLiteral("Guarded"));
     EXPECT_EQ(text_, c.text);
+    EXPECT_EQ(said, "Guarded: " + c.text.toStdString() + "\n");
     // The next event is served as ever.
     CloseNextBox();
     QApplication::sendEvent(&thrower, &event);
@@ -88,7 +132,8 @@ TEST_F(GuardedApplicationTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoe
 }
 
 // A handler that fails again while its box is open (a paint, say) adds no
-// second box: the box shown stays the only one.
+// second box: the box shown stays the only one, and standard error is
+// where the second one is said.
 TEST_F(GuardedApplicationTest, AFailureWhileTheBoxIsOpenAddsNoBox) {
   Thrower again([] { throw std::runtime_error("again"); });
   int open_boxes = 0;
@@ -107,9 +152,12 @@ TEST_F(GuardedApplicationTest, AFailureWhileTheBoxIsOpenAddsNoBox) {
   });
   Thrower first([] { throw std::runtime_error("first"); });
   QEvent event(QEvent::User);
+  CapturedStandardError standardError;
   QApplication::sendEvent(&first, &event);
   EXPECT_EQ(again.handled, 1);
   EXPECT_EQ(open_boxes, 1);
+  // Standard error has both, the one without a box too.
+  EXPECT_EQ(standardError.GuardedLines(), "Guarded: first\nGuarded: again\n");
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -41,6 +42,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "engine/CollectingFilter.h"
@@ -158,6 +160,26 @@ class TallyviewTest : public ::testing::Test {
     if (!path.empty()) chosen_.push_back(path);
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame_;
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+
+  // Clicks through the menus as a person does: the menu bar's item, then
+  // each submenu's, by their texts.
+  void ClickMenuPath(const QStringList& texts) {
+    QMenuBar* bar = frame_->menuBar();
+    QWidget* menu = bar;
+    for (const QString& text : texts) {
+      const QList<QAction*> actions = menu->actions();
+      const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == text; });
+      ASSERT_NE(found, actions.end()) << text.toStdString();
+      const QRect place = menu == bar ? bar->actionGeometry(*found) : static_cast<QMenu*>(menu)->actionGeometry(*found);
+      QTest::mouseMove(menu, place.center());  // the item's status tip shows
+      QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+      if ((*found)->menu() != nullptr) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (*found)->menu()->isVisible(); }));
+        menu = (*found)->menu();
+      }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
   }
 
   // Double-clicks character `column` of line `line` of `pane`.
@@ -554,19 +576,29 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   EXPECT_EQ(frame_->statusBar()->currentMessage(), QString::fromLatin1(kNoPaneChosen));
 
   // After File > Open > View config file, Ctrl+S writes the configuration
-  // pane to the file it came from, without asking.
+  // pane to the file it came from, without asking, and the status bar says
+  // so (the journal was not saved).
   WriteFile(files_ / "view.cfg", "[48]\r\nSale");
   Menu(ID_FILE_OPEN_VIEW_CONFIG, files_ / "view.cfg");
   config_->SetBytes("[48]\r\nSale!");
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(dialogs_ == std::vector<CTallyviewDoc::FileDialog>{CTallyviewDoc::FileDialog::kOpen});
   EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[48]\r\nSale!");
-  // A pane saved elsewhere keeps that file as its own.
-  Menu(ID_FILE_SAVE_VIEW_CONFIG, files_ / "first");
+  const auto saved = [](const char* pane, const fs::path& file) { return std::string(pane) + " saved to " + file.string(); };
+  const auto status = [this] { return frame_->statusBar()->currentMessage().toStdString(); };
+  EXPECT_EQ(status(), saved("View config file", files_ / "view.cfg"));
+  Screenshot(frame_, "tallyview_status_after_save");
+  // A pane saved elsewhere (File > Save > View config file, clicked in the
+  // menus) keeps that file as its own; each save names its file.
+  chosen_.push_back(files_ / "first");
+  ClickMenuPath({"&File", "&Save\tCtrl+S", "View config file"});
+  EXPECT_EQ(testsupport::FileBytes(files_ / "first"), "[48]\r\nSale!");
+  EXPECT_EQ(status(), saved("View config file", files_ / "first"));
   config_->SetBytes("[48]\r\nSale?");
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(testsupport::FileBytes(files_ / "first"), "[48]\r\nSale?");
   EXPECT_EQ(testsupport::FileBytes(files_ / "view.cfg"), "[48]\r\nSale!");
+  EXPECT_EQ(status(), saved("View config file", files_ / "first"));
 
   // Ctrl+O loads into the configuration pane too, lists the file and makes
   // it the pane's.
@@ -580,6 +612,12 @@ TEST_F(TallyviewTest, FrameworkOpenAndSaveFollowThePaneIndex) {
   Key(Qt::Key_S, Qt::ControlModifier, files_ / "second");
   EXPECT_EQ(testsupport::FileBytes(files_ / "second"), "[1]\r\nOther");
   EXPECT_EQ(config_->Bytes(), "[1]\r\nOther");
+  EXPECT_EQ(status(), saved("View config file", files_ / "second"));
+  // A save that fails says so in a box, and the status bar no longer
+  // names a file.
+  Menu(ID_FILE_SAVE_VIEW_CONFIG, files_ / "no-such-folder" / "third");
+  EXPECT_EQ(messages_.size(), 1);
+  EXPECT_EQ(status(), "Ready");
 
   RecentFileList recent;
   recent.ReadList();
@@ -833,7 +871,9 @@ TEST_F(TallyviewTest, FifosAndDevicesAreRefusedWithoutWaiting) {
 // file that is not a regular file, OK. Each is refused at once with the
 // reason and the dialog stays open for another name; nothing opened the
 // FIFO (the reader end held here would see a writer come and go as
-// POLLHUP). A regular file then prints.
+// POLLHUP). A regular file then prints. The device is a null device of the
+// test's own (root may make one), so a regression writes to no device of
+// the machine's.
 TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
   const fs::path fifo = files_ / "print.pdf";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -841,15 +881,21 @@ TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
   fs::create_directory(files_ / "folder");
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const struct {
+  struct Refused {
     fs::path path;
     std::string reason;
-  } refused[] = {
+  };
+  std::vector<Refused> refused = {
       {fifo, "a FIFO, not a regular file"},
       {files_ / "link.pdf", "a FIFO, not a regular file"},
-      {"/dev/null", "a character device, not a regular file"},
       {files_ / "folder", "a folder, not a regular file"},
   };
+  const fs::path device = files_ / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    refused.push_back({device, "a character device, not a regular file"});
+  } else {
+    std::cout << "[ SKIPPED  ] the device case: this user may not make a device\n";
+  }
   const fs::path pdf = files_ / "printed.pdf";
   ASSERT_TRUE(Start());
   frame_->SetPrinterChooser(nullptr);
@@ -905,7 +951,7 @@ TEST_F(TallyviewTest, ThePrintDialogRefusesAFifoBeforeOpeningIt) {
   ASSERT_EQ(poll(&hangup, 1, 0), 0) << "a writer opened the FIFO";
   ::close(reader);
   EXPECT_EQ(ownChecks, QStringList());
-  ASSERT_EQ(said.size(), std::size(refused));
+  ASSERT_EQ(said.size(), refused.size());
   for (size_t i = 0; i < said.size(); ++i) {
     SCOPED_TRACE(refused[i].path.string());
     EXPECT_EQ(said[i], QStringList{QString::fromStdString("Cannot print to " + refused[i].path.string() + ".\n" +

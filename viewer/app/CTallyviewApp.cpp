@@ -1,6 +1,9 @@
 #include "viewer/app/CTallyviewApp.h"
 
 #include <QFileInfo>
+#include <exception>
+
+#include "platform/app/GuardedApplication.h"
 
 #include "viewer/app/CAboutDlg.h"
 #include "viewer/app/CMainFrame.h"
@@ -13,14 +16,29 @@ CTallyviewApp::~CTallyviewApp() = default;
 bool CTallyviewApp::InitInstance(const QStringList& arguments) {
   m_frame = std::make_unique<CMainFrame>(*this, m_doc);
   m_doc.SetWindow(m_frame.get());
-  if (!arguments.isEmpty() &&
-      !m_doc.OpenDocumentFile(QFileInfo(arguments.front()).absoluteFilePath())) {
+  if (!arguments.isEmpty() && !OpenCommandLineFile(arguments.front())) {
     m_frame.reset();
     return false;
   }
   m_frame->setWindowTitle(QString::fromLatin1(kAppTitle));
   m_frame->show();
   return true;
+}
+
+bool CTallyviewApp::OpenCommandLineFile(const QString& argument) {
+  // No event handler runs this, so the application's net does not reach
+  // it: the same net here.
+  std::exception_ptr failure;
+  try {
+    if (m_doc.OpenDocumentFile(QFileInfo(argument).absoluteFilePath())) return true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    m_frame.reset();  // what the pane holds of the file goes before the box shows
+    platform::GuardedApplication::ShowException(failure);
+  }
+  return false;
 }
 
 bool CTallyviewApp::OnCmdMsg(int id) {

@@ -19,7 +19,9 @@ class CTallyviewApp {
 
   // Creates and shows the main window; `arguments` are the command line
   // after the program name. False when the file it names cannot be
-  // opened, and the program ends.
+  // opened, and the program ends. An exception while that file is opened
+  // (memory running out) is shown as the application's net shows one in
+  // an event handler, and the file counts as not opened.
   bool InitInstance(const QStringList& arguments);
 
   // The application's commands; false for any other id.
@@ -30,6 +32,9 @@ class CTallyviewApp {
   CMainFrame* MainFrame() const { return m_frame.get(); }
 
  private:
+  // Opens the command line's file as the document; false when it cannot.
+  bool OpenCommandLineFile(const QString& argument);
+
   CTallyviewDoc m_doc;
   std::unique_ptr<CMainFrame> m_frame;
 };

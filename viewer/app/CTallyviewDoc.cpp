@@ -17,6 +17,8 @@ namespace {
 constexpr int kSourcePane = 0;
 constexpr int kConfigPane = 1;
 constexpr int kPaneFiles = 2;
+// The panes' names in the File menu.
+constexpr const char* kPaneNames[kPaneFiles] = {"XML source", "View config file"};
 
 bool HasFile(int pane) { return pane >= 0 && pane < kPaneFiles; }
 
@@ -95,7 +97,7 @@ bool CTallyviewDoc::OpenDocumentFile(const QString& path) {
 void CTallyviewDoc::OnFileSave() {
   // Serialising no pane would write an empty file over the document's.
   if (m_paneIndex == -1) {
-    if (m_status) m_status(QString::fromLatin1(kNoPaneChosen));
+    Status(QString::fromLatin1(kNoPaneChosen));
     return;
   }
   // The pane's own file, not the document's: that may hold another pane's
@@ -159,9 +161,19 @@ bool CTallyviewDoc::OnSaveDocument(const QString& path) {
   // the time the message shows.
   std::string error;
   if (!platform::SaveFile(QFile::encodeName(path).toStdString(), pane->text().bytes(), &error)) {
+    Status(QString());  // an earlier save's text no longer holds
     Report(QStringLiteral("Cannot save %1.\n%2").arg(path, Local(error)));
     return false;
   }
   SetPaneFile(path);
+  // Ctrl+S writes the pane of the last per-pane command, which may not be
+  // the one the user has in mind: say which was written, and where.
+  if (HasFile(m_paneIndex)) {
+    Status(QString::fromLatin1(kPaneSaved).arg(QString::fromLatin1(kPaneNames[m_paneIndex]), path));
+  }
   return true;
+}
+
+void CTallyviewDoc::Status(const QString& text) const {
+  if (m_status) m_status(text);
 }

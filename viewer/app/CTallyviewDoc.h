@@ -9,7 +9,8 @@
 // command line, or Ctrl+O) goes to the source pane, as File > Open > XML
 // source puts it. Save before any per-pane command writes nothing (no
 // file is emptied) and says in the status bar which command chooses a
-// pane. The protocol log import fills the source pane with one Journal
+// pane. Each save says in the status bar which pane it wrote to which
+// file. The protocol log import fills the source pane with one Journal
 // block per log line.
 //
 // Each of the two panes has a file of its own: the one it was last loaded
@@ -93,6 +94,8 @@ class CTallyviewDoc {
   // Shows a failure: a message box over `over` (the window when null), or
   // the sink.
   void Report(const QString& message, QWidget* over = nullptr) const;
+  // Shows `text` in the status bar; empty for the idle text.
+  void Status(const QString& text) const;
 
   // Whether changed panes may be dropped: always.
   bool SaveModified() const { return true; }

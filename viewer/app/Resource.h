@@ -44,6 +44,9 @@ inline constexpr char kParsePrompt[] = "Start";
 inline constexpr char kNoPaneChosen[] =
     "Nothing saved: no pane is chosen yet. File > Save > XML source or View config file "
     "saves a pane and chooses it for Ctrl+S.";
+// Status-bar text after a save: the pane's name in the File menu ("XML
+// source", "View config file") and the file written.
+inline constexpr char kPaneSaved[] = "%1 saved to %2";
 // Message of a parse run that ran out of memory in the window.
 inline constexpr char kNoMemoryForReport[] = "Not enough memory to show the report.";
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/FileSizeSignal.h"
+#include "platform/app/DisplayCheck.h"
 #include "platform/app/GuardedApplication.h"
 #include "platform/com/Com.h"
 #include "tcpclient/tillplug/Tillplug.h"
@@ -17,6 +18,9 @@
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
+  if (!platform::DisplayCheck::Check("tillplug_host", argc, argv)) {
+    return platform::DisplayCheck::kExitStatus;
+  }
   platform::GuardedApplication app(argc, argv);  // takes Qt's own arguments out of argv
   if (argc != 1) {
     std::fprintf(stderr, "usage: tillplug_host [Qt options]\n");
