@@ -62,6 +62,7 @@
 #include "platform/text/AnsiText.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/OdbcConfigDir.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
 
@@ -265,13 +266,16 @@ class MainFormTest : public ::testing::Test {
   // unixODBC reads its driver list from the test folder, not the system's.
   void UseTestOdbcDrivers() {
     std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
-    setenv("ODBCSYSINI", dir_.c_str(), 1);
+    odbc_config_ = std::make_unique<testsupport::OdbcConfigDir>(dir_);
   }
+  // The ODBC configuration goes back to what it was.
+  void EndTestOdbcDrivers() { odbc_config_.reset(); }
 
   testsupport::TempRegistryDir registry_;
   fs::path dir_;
   QTimer run_watch_;
   std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<testsupport::OdbcConfigDir> odbc_config_;
 };
 
 TEST_F(MainFormTest, WindowAsLaidOutWithTheSampleReceipt) {
@@ -702,7 +706,7 @@ TEST_F(MainFormTest, DatabaseListsThroughOdbcAndAFailedLoadListsNothing) {
   EXPECT_EQ(Items(form_->ComboBox2), QStringList());
   EXPECT_EQ(Items(form_->ListBox), QStringList());
   Close();
-  unsetenv("ODBCSYSINI");
+  EndTestOdbcDrivers();
 
   // The design-time provider, which this system lacks.
   HKEY key = nullptr;
@@ -813,7 +817,7 @@ TEST_F(MainFormTest, OdbcStringInDataSourceCreatesNoFileAndKeepsNoPassword) {
   EXPECT_EQ(title, QStringLiteral("Error"));
   EXPECT_FALSE(form_->ConnectionString().contains(QStringLiteral("secret")));
   Close();
-  unsetenv("ODBCSYSINI");
+  EndTestOdbcDrivers();
   EXPECT_FALSE(fs::exists(missing));
   const std::string hive = testsupport::FileBytes(hive_file);
   EXPECT_NE(hive.find("DATABASE="), std::string::npos) << hive;
@@ -840,7 +844,7 @@ TEST_F(MainFormTest, BracedPasswordTypedInAnOdbcStringIsNeitherShownNorStored) {
   EXPECT_TRUE(shown.startsWith(QStringLiteral("DRIVER={SQLite3};DATABASE="))) << shown.toStdString();
   EXPECT_FALSE(shown.contains(QStringLiteral("cret"))) << shown.toStdString();
   Close();
-  unsetenv("ODBCSYSINI");
+  EndTestOdbcDrivers();
   const std::string hive = testsupport::FileBytes(registry_.path() / "HKEY_CURRENT_USER.reg");
   EXPECT_NE(hive.find("DATABASE="), std::string::npos) << hive;
   EXPECT_EQ(hive.find("cret"), std::string::npos) << hive;

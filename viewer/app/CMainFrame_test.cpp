@@ -1035,6 +1035,18 @@ TEST_F(TallyviewTest, EditControlMenuAndTypedLineBreaks) {
   EXPECT_EQ(output_->Bytes(), "a\r\nb\rc\r\nd\r\ne");
 }
 
+// Waits for a poppler tool the test started, up to a deadline; past it the
+// tool is killed and the test fails saying so.
+bool FinishedInTime(QProcess& process) {
+  constexpr int kDeadlineMs = 60000;
+  if (process.waitForFinished(kDeadlineMs)) return true;
+  process.kill();
+  process.waitForFinished(5000);
+  ADD_FAILURE() << process.program().toStdString() << " still running after its deadline of "
+                << kDeadlineMs / 1000 << " s, killed";
+  return false;
+}
+
 // The text of a printed PDF as pdftotext reads it back (UTF-8, a form feed
 // after each page).
 std::string PdfText(const fs::path& pdf) {
@@ -1046,7 +1058,7 @@ std::string PdfText(const fs::path& pdf) {
   QProcess process;
   process.start(program, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QString::fromStdString(pdf.string()),
                           QStringLiteral("-")});
-  process.waitForFinished();
+  if (!FinishedInTime(process)) return {};
   return process.readAllStandardOutput().toStdString();
 }
 
@@ -1098,7 +1110,7 @@ QImage PdfPage(const fs::path& pdf) {
   process.start(program, {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
                           QStringLiteral("-singlefile"), QString::fromStdString(pdf.string()),
                           QString::fromStdString(png.string())});
-  process.waitForFinished();
+  if (!FinishedInTime(process)) return {};
   return QImage(QString::fromStdString(png.string() + ".png"));
 }
 
