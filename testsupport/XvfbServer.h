@@ -1,6 +1,10 @@
 // XvfbServer: for tests, an Xvfb server (scripts/setup installs it) for the
 // object's lifetime, started as a ChildProcess: on a display number of its
-// own choosing, listening on no TCP port and no file, writing no lock file.
+// own choosing, listening on no TCP port and no file. Its lock file
+// (/tmp/.X<n>-lock, the server's own, removed when it ends) is what keeps
+// servers that tests start side by side on numbers of their own. It does
+// not reset when its last client leaves (a reset closes its socket for a
+// moment, and a test that connects again then would be refused).
 // Spawned() tells whether the program could be run at all; Name() is the
 // display (":<number>"), empty when the server did not take connections
 // within kXvfbStart, and error() then says why. The server is ended with
@@ -35,7 +39,7 @@ class XvfbServer {
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-nolisten", "unix",
-                                 "-nolock", "-screen", "0", screen},
+                                 "-noreset", "-screen", "0", screen},
         EnvironmentWith({}));
     close(fds[1]);
     if (!server_->started()) {
