@@ -172,8 +172,8 @@ std::string QtDriverText(const std::string& name, const std::string& user, const
 std::string BoundedLockWait(const std::string& own) {
   const bool number = !own.empty() && own.size() <= kMaxWaitDigits &&
                       std::all_of(own.begin(), own.end(), [](unsigned char c) { return std::isdigit(c); });
-  if (number && std::stoul(own) < ConnectionBuilder::kMaxLockWaitMs) return std::to_string(std::stoul(own));
-  return std::to_string(ConnectionBuilder::kMaxLockWaitMs);
+  const unsigned long wait = number ? std::stoul(own) : ConnectionBuilder::kMaxLockWaitMs;
+  return std::to_string(std::min<unsigned long>(wait, ConnectionBuilder::kMaxLockWaitMs));
 }
 
 std::string Replace(std::string text, std::string_view mark, const std::string& by) {

@@ -35,14 +35,6 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The text of the file at path; empty when there is none to read.
-std::string FileText(const std::string& path) {
-  if (path.empty()) return {};
-  platform::RegularFile file = platform::RegularFile::Open(path);
-  std::string text;
-  if (!file.ok() || !file.ReadAll(&text, OdbcIni::kMaxFileBytes)) return {};
-  return text;
-}
 
 // The home folder of the real user in the password database; empty when it
 // has none.
@@ -119,6 +111,16 @@ bool OdbcIni::HasSection(std::string_view text, std::string_view section) {
   return has;
 }
 
+const std::string& OdbcIni::FileText(const std::string& path) const {
+  const auto known = texts_.find(path);
+  if (known != texts_.end()) return known->second;
+  std::string& text = texts_[path];
+  if (path.empty()) return text;
+  platform::RegularFile file = platform::RegularFile::Open(path);
+  if (!file.ok() || !file.ReadAll(&text, kMaxFileBytes)) text.clear();
+  return text;
+}
+
 std::optional<std::string> OdbcIni::DataSourceValue(std::string_view name, std::string_view key) const {
   if (std::optional<std::string> value = Value(FileText(files_.user_sources), name, key)) return value;
   return Value(FileText(files_.system_sources), name, key);
@@ -127,10 +129,10 @@ std::optional<std::string> OdbcIni::DataSourceValue(std::string_view name, std::
 std::optional<std::string> OdbcIni::DriverLibrary(std::string_view driver) const {
   if (driver.find('/') != std::string_view::npos) return std::string(driver);
   if (driver.empty()) return std::nullopt;
-  std::string text = FileText(files_.system_drivers);
-  if (!HasSection(text, driver)) text = FileText(files_.user_drivers);
+  const std::string* text = &FileText(files_.system_drivers);
+  if (!HasSection(*text, driver)) text = &FileText(files_.user_drivers);
   for (const char* key : kLibraryKeys) {
-    if (std::optional<std::string> library = Value(text, driver, key)) return library;
+    if (std::optional<std::string> library = Value(*text, driver, key)) return library;
   }
   return std::nullopt;
 }

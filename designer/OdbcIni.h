@@ -21,14 +21,17 @@
 //                 the 64-bit driver manager reads first, else Driver.
 // Section and key names are matched without regard to case; an empty value
 // counts as none; a file that is not there, not a regular file or larger
-// than kMaxFileBytes counts as empty.
+// than kMaxFileBytes counts as empty. An object reads each file once, at
+// its first question about it.
 #ifndef POSBRIDGE_DESIGNER_ODBCINI_H_
 #define POSBRIDGE_DESIGNER_ODBCINI_H_
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class OdbcIni {
  public:
@@ -64,7 +67,12 @@ class OdbcIni {
   static bool HasSection(std::string_view text, std::string_view section);
 
  private:
+  // The text of the file at path, read once for this object; empty when
+  // there is none to read.
+  const std::string& FileText(const std::string& path) const;
+
   Files files_;
+  mutable std::map<std::string, std::string> texts_;
 };
 
 #endif  // POSBRIDGE_DESIGNER_ODBCINI_H_

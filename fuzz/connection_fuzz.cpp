@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "designer/ConnectionBuilder.h"
+#include "testsupport/OdbcConfigDir.h"
 
 namespace {
 
@@ -121,10 +122,7 @@ const std::string& DsnPath() {
   static const std::string path = [] {
     std::string dir = "/tmp/connection_fuzz.XXXXXX";
     if (!mkdtemp(dir.data())) abort();
-    setenv("ODBCSYSINI", dir.c_str(), 1);
-    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-    unsetenv("ODBCINSTINI");
-    setenv("HOME", dir.c_str(), 1);
+    static const testsupport::OdbcConfigDir odbc_config(dir);
     return dir + "/input.dsn";
   }();
   return path;

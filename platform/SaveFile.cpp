@@ -165,29 +165,19 @@ Outcome Replace(const std::string& target, const struct stat* old, std::string_v
     Fail(error, errno);
     return old != nullptr ? Outcome::kWriteInPlace : Outcome::kFailed;
   }
-  const auto discard = [&](int error_number, Outcome outcome) {
-    close(fd);
+  // Removes the temporary file (closed first while `open`) and says why.
+  const auto discard = [&](bool open, Outcome outcome) {
+    const int error_number = errno;
+    if (open) close(fd);
     unlink(temporary.c_str());
     Fail(error, error_number);
     return outcome;
   };
-  if (old != nullptr && !KeepAttributes(target, *old, fd)) {
-    return discard(errno, Outcome::kWriteInPlace);
-  }
-  if (old == nullptr && fchmod(fd, NewFileMode()) != 0) return discard(errno, Outcome::kFailed);
-  if (!WriteAll(fd, bytes) || fdatasync(fd) != 0) return discard(errno, Outcome::kFailed);
-  if (close(fd) != 0) {
-    const int saved = errno;
-    unlink(temporary.c_str());
-    Fail(error, saved);
-    return Outcome::kFailed;
-  }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    unlink(temporary.c_str());
-    Fail(error, saved);
-    return Outcome::kFailed;
-  }
+  if (old != nullptr && !KeepAttributes(target, *old, fd)) return discard(true, Outcome::kWriteInPlace);
+  if (old == nullptr && fchmod(fd, NewFileMode()) != 0) return discard(true, Outcome::kFailed);
+  if (!WriteAll(fd, bytes) || fdatasync(fd) != 0) return discard(true, Outcome::kFailed);
+  if (close(fd) != 0) return discard(false, Outcome::kFailed);
+  if (rename(temporary.c_str(), target.c_str()) != 0) return discard(false, Outcome::kFailed);
   return Outcome::kSaved;
 }
 

@@ -32,7 +32,8 @@ class AnsiCodec {
   // Appends `ansi` as UTF-8 to `out`.
   void AppendUtf8(std::string_view ansi, std::string& out) const;
   // Appends UTF-8 text (as libxml2 gives it: valid) as 1251 to `out`; a
-  // malformed sequence gives one '?' per byte it spans.
+  // malformed sequence gives '?' as AnsiText's Utf8ToAnsi does
+  // (platform/text/Utf8.h reads both).
   void AppendAnsi(std::string_view utf8, std::string& out) const;
 
  private:
