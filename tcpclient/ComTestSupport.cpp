@@ -5,10 +5,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/registry/Registry.h"
 #include "platform/com/RegistryScript.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/LockHolder.h"
 
 namespace comtest {
 
@@ -123,6 +126,24 @@ VARIANT Number(LONG value) {
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+HeldLockRun RunWhileClassesRootIsLocked(const std::string& registry_dir,
+                                        const std::string& command) {
+  // A registration or an unregistration waits for the lock 5 s in all.
+  constexpr std::chrono::seconds kGivesUpWithin{10};
+  const std::string hive = registry_dir + "/HKEY_CLASSES_ROOT.reg";
+  const std::string before = testsupport::FileBytes(hive);
+  testsupport::LockHolder holder(hive + ".lock");
+  EXPECT_TRUE(holder.held()) << holder.error();
+  HeldLockRun run{};
+  run.status = testsupport::RunCommand(command, &run.output, kGivesUpWithin);
+  for (size_t at = run.output.find("is held by another program"); at != std::string::npos;
+       at = run.output.find("is held by another program", at + 1)) {
+    ++run.said_held;
+  }
+  run.hive_kept = testsupport::FileBytes(hive) == before;
+  return run;
 }
 
 }  // namespace comtest

@@ -46,6 +46,22 @@ VARIANT Number(LONG value);
 // The canonical path of a file.
 std::string RealPath(const std::string& path);
 
+// What a regsvr32 command did while another program held the lock of
+// HKEY_CLASSES_ROOT: its exit status and output, how often it said that
+// the lock is held, and whether the hive kept its bytes.
+struct HeldLockRun {
+  int status;
+  std::string output;
+  int said_held;
+  bool hive_kept;
+};
+
+// Runs `command` while another program holds the lock of HKEY_CLASSES_ROOT
+// in `registry_dir`, with a deadline of 10 s: the command gives up within
+// it, or the test fails.
+HeldLockRun RunWhileClassesRootIsLocked(const std::string& registry_dir,
+                                        const std::string& command);
+
 }  // namespace comtest
 
 #endif  // POSBRIDGE_TCPCLIENT_COMTESTSUPPORT_H_

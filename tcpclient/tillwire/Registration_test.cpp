@@ -149,6 +149,26 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32), &output), 1);
 }
 
+// A registration and an unregistration are one operation each: while
+// another program holds the lock of HKEY_CLASSES_ROOT, regsvr32 gives up
+// within 10 s in all, says why once, fails with ERROR_CANTWRITE, and the
+// hive keeps its bytes. Each key and value of the script waited 5 s of its
+// own (regsvr32 /u took 30 s, and said so six times).
+TEST_F(RegistrationTest, Regsvr32GivesUpOnAHeldLockWithinSeconds) {
+  ASSERT_TRUE(comtest::RegisterNeighbours());
+  std::string output;
+  ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0) << output;
+  for (const char* options : {"", "/u "}) {
+    SCOPED_TRACE(options);
+    const comtest::HeldLockRun run = comtest::RunWhileClassesRootIsLocked(
+        registry_dir_, std::string(REGSVR32) + " " + options + TILLWIRE_LIBRARY);
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find("Return code was: 0x800703f5"), std::string::npos) << run.output;
+    EXPECT_EQ(run.said_held, 1) << run.output;
+    EXPECT_TRUE(run.hive_kept);
+  }
+}
+
 // tillwire_host running with a pipe for its standard input, its standard
 // output and error going to a file. Finish() ends its input and waits for
 // it, up to WaitForChild's deadline; so does the destructor, when a test
