@@ -16,6 +16,7 @@
 #include "checker/app/Resource.h"
 #include "platform/text/AnsiText.h"
 #include "platform/registry/CRegistryKey.h"
+#include "platform/registry/RegistryOperation.h"
 
 namespace {
 
@@ -100,7 +101,9 @@ void CRulebenchDlg::UpdateData(bool save) {
 
 void CRulebenchDlg::SaveTexts() {
   UpdateData(true);
-  // Failures are not reported: the texts are simply not kept.
+  // Failures are not reported: the texts are simply not kept. One registry
+  // operation: a lock another program holds is waited for once.
+  const platform::RegistryOperation operation;
   CRegistryKey key(kRegistryKey, true);
   key.WriteString(kTemplateValue, ToBytes(m_strTemplates).c_str());
   key.WriteString(kTextValue, ToBytes(m_strData).c_str());
