@@ -128,22 +128,26 @@ std::string RealPath(const std::string& path) {
   return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
 }
 
-HeldLockRun RunWhileClassesRootIsLocked(const std::string& registry_dir,
-                                        const std::string& command) {
+void ExpectRegsvr32GivesUpOnAHeldLock(const std::string& registry_dir, const std::string& regsvr32,
+                                      const std::string& library, const std::string& return_code) {
   // A registration or an unregistration waits for the lock 5 s in all.
   constexpr std::chrono::seconds kGivesUpWithin{10};
+  std::string output;
+  ASSERT_EQ(testsupport::RunCommand(regsvr32 + " /s " + library, &output), 0) << output;
   const std::string hive = registry_dir + "/HKEY_CLASSES_ROOT.reg";
   const std::string before = testsupport::FileBytes(hive);
-  testsupport::LockHolder holder(hive + ".lock");
-  EXPECT_TRUE(holder.held()) << holder.error();
-  HeldLockRun run{};
-  run.status = testsupport::RunCommand(command, &run.output, kGivesUpWithin);
-  for (size_t at = run.output.find("is held by another program"); at != std::string::npos;
-       at = run.output.find("is held by another program", at + 1)) {
-    ++run.said_held;
+  for (const char* options : {"", "/u "}) {
+    SCOPED_TRACE(options);
+    testsupport::LockHolder holder(hive + ".lock");
+    ASSERT_TRUE(holder.held()) << holder.error();
+    EXPECT_EQ(testsupport::RunCommand(regsvr32 + " " + options + library, &output, kGivesUpWithin), 5)
+        << output;
+    EXPECT_NE(output.find("Return code was: " + return_code), std::string::npos) << output;
+    const std::string held = "is held by another program";
+    EXPECT_NE(output.find(held), std::string::npos) << output;
+    EXPECT_EQ(output.find(held), output.rfind(held)) << output;
+    EXPECT_EQ(testsupport::FileBytes(hive), before);
   }
-  run.hive_kept = testsupport::FileBytes(hive) == before;
-  return run;
 }
 
 }  // namespace comtest

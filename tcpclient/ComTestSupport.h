@@ -46,21 +46,13 @@ VARIANT Number(LONG value);
 // The canonical path of a file.
 std::string RealPath(const std::string& path);
 
-// What a regsvr32 command did while another program held the lock of
-// HKEY_CLASSES_ROOT: its exit status and output, how often it said that
-// the lock is held, and whether the hive kept its bytes.
-struct HeldLockRun {
-  int status;
-  std::string output;
-  int said_held;
-  bool hive_kept;
-};
-
-// Runs `command` while another program holds the lock of HKEY_CLASSES_ROOT
-// in `registry_dir`, with a deadline of 10 s: the command gives up within
-// it, or the test fails.
-HeldLockRun RunWhileClassesRootIsLocked(const std::string& registry_dir,
-                                        const std::string& command);
+// Runs regsvr32 with `library` registered in `registry_dir`, while another
+// program holds the lock of HKEY_CLASSES_ROOT there, to register it again
+// and to unregister it, and checks that each gives up within 10 s with
+// exit status 5 and `return_code` ("0x800703f5"), says once that the lock
+// is held, and leaves the hive as it was.
+void ExpectRegsvr32GivesUpOnAHeldLock(const std::string& registry_dir, const std::string& regsvr32,
+                                      const std::string& library, const std::string& return_code);
 
 }  // namespace comtest
 

@@ -166,6 +166,9 @@ class RegistryTest : public ::testing::Test {
 
   testsupport::TempRegistryDir temp_;
   const fs::path& dir_ = temp_.path();
+  // The user hive and its lock, for the tests of a lock another program holds.
+  const fs::path user_hive_ = dir_ / "HKEY_CURRENT_USER.reg";
+  const fs::path user_lock_ = dir_ / "HKEY_CURRENT_USER.reg.lock";
 };
 
 TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
@@ -1091,11 +1094,10 @@ TEST_F(RegistryTest, LockAnotherProgramHoldsFailsTheWriteAndNotForEver) {
   HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
   ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 1),
             ERROR_SUCCESS);
-  const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
-  const fs::path lock = dir_ / "HKEY_CURRENT_USER.reg.lock";
+  const fs::path& hive = user_hive_;
   const std::string before = testsupport::FileBytes(hive);
 
-  testsupport::LockHolder holder(lock);
+  testsupport::LockHolder holder(user_lock_);
   ASSERT_TRUE(holder.held()) << holder.error();
   testing::internal::CaptureStderr();
   auto write = std::async(std::launch::async, [key] {
@@ -1107,8 +1109,8 @@ TEST_F(RegistryTest, LockAnotherProgramHoldsFailsTheWriteAndNotForEver) {
   const std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(answered) << "the write still waited for the lock after 10 s";
   EXPECT_EQ(result, ERROR_CANTWRITE);
-  EXPECT_NE(messages.find("registry: " + hive.string() + ": cannot be written: " + lock.string() +
-                          " is held by another program (waited 5 s)"),
+  EXPECT_NE(messages.find("registry: " + hive.string() + ": cannot be written: " +
+                          user_lock_.string() + " is held by another program (waited 5 s)"),
             std::string::npos)
       << messages;
   EXPECT_EQ(testsupport::FileBytes(hive), before);
@@ -1132,12 +1134,11 @@ TEST_F(RegistryTest, OperationWaitsForAHeldLockOnceForAllItsChanges) {
   HKEY machine = CreateKey(HKEY_LOCAL_MACHINE, "K");
   ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 1),
             ERROR_SUCCESS);
-  const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
-  const fs::path lock = dir_ / "HKEY_CURRENT_USER.reg.lock";
+  const fs::path& hive = user_hive_;
   const std::string before = testsupport::FileBytes(hive);
   constexpr int kValues = 13;
 
-  testsupport::LockHolder holder(lock);
+  testsupport::LockHolder holder(user_lock_);
   ASSERT_TRUE(holder.held()) << holder.error();
   struct Outcome {
     std::vector<LONG> user;
@@ -1165,7 +1166,7 @@ TEST_F(RegistryTest, OperationWaitsForAHeldLockOnceForAllItsChanges) {
   EXPECT_TRUE(answered) << "the operation still waited for the lock after 10 s";
   EXPECT_EQ(outcome.user, std::vector<LONG>(kValues, ERROR_CANTWRITE));
   EXPECT_EQ(outcome.machine, ERROR_SUCCESS);
-  const std::string reason = hive.string() + ": cannot be written: " + lock.string() +
+  const std::string reason = hive.string() + ": cannot be written: " + user_lock_.string() +
                              " is held by another program (waited 5 s)";
   EXPECT_EQ(outcome.reason, reason);
   EXPECT_EQ(messages, "registry: " + reason + "\n");

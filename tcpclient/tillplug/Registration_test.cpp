@@ -82,17 +82,7 @@ std::set<std::string> Union(std::set<std::string> a, const std::set<std::string>
 // hive keeps its bytes. Each key and value waited 5 s of its own.
 TEST_F(RegistrationTest, Regsvr32GivesUpOnAHeldLockWithinSeconds) {
   ASSERT_TRUE(comtest::RegisterNeighbours());
-  std::string output;
-  ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output), 0) << output;
-  for (const char* options : {"", "/u "}) {
-    SCOPED_TRACE(options);
-    const comtest::HeldLockRun run = comtest::RunWhileClassesRootIsLocked(
-        registry_dir_, std::string(REGSVR32) + " " + options + TILLPLUG_LIBRARY);
-    EXPECT_EQ(run.status, 5) << run.output;
-    EXPECT_NE(run.output.find("Return code was: 0x80040200"), std::string::npos) << run.output;
-    EXPECT_EQ(run.said_held, 1) << run.output;
-    EXPECT_TRUE(run.hive_kept);
-  }
+  comtest::ExpectRegsvr32GivesUpOnAHeldLock(registry_dir_, REGSVR32, TILLPLUG_LIBRARY, "0x80040200");
 }
 
 TEST_F(RegistrationTest, Regsvr32WritesExactlyTheControlsKeysAndRemovesThemAgain) {

@@ -160,17 +160,7 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
 // own (regsvr32 /u took 30 s, and said so six times).
 TEST_F(RegistrationTest, Regsvr32GivesUpOnAHeldLockWithinSeconds) {
   ASSERT_TRUE(comtest::RegisterNeighbours());
-  std::string output;
-  ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLWIRE_LIBRARY, &output), 0) << output;
-  for (const char* options : {"", "/u "}) {
-    SCOPED_TRACE(options);
-    const comtest::HeldLockRun run = comtest::RunWhileClassesRootIsLocked(
-        registry_dir_, std::string(REGSVR32) + " " + options + TILLWIRE_LIBRARY);
-    EXPECT_EQ(run.status, 5) << run.output;
-    EXPECT_NE(run.output.find("Return code was: 0x800703f5"), std::string::npos) << run.output;
-    EXPECT_EQ(run.said_held, 1) << run.output;
-    EXPECT_TRUE(run.hive_kept);
-  }
+  comtest::ExpectRegsvr32GivesUpOnAHeldLock(registry_dir_, REGSVR32, TILLWIRE_LIBRARY, "0x800703f5");
 }
 
 // tillwire_host running with a pipe for its standard input, its standard
