@@ -1,4 +1,4 @@
-#include "platform/SaveFile.h"
+#include "platform/file/SaveFile.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

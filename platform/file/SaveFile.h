@@ -21,8 +21,8 @@
 // size limit) is followed by one that says why, so it is reported ("No
 // space left on device", "File too large") and no temporary file is left
 // behind when SaveFile returns.
-#ifndef POSBRIDGE_PLATFORM_SAVEFILE_H_
-#define POSBRIDGE_PLATFORM_SAVEFILE_H_
+#ifndef POSBRIDGE_PLATFORM_FILE_SAVEFILE_H_
+#define POSBRIDGE_PLATFORM_FILE_SAVEFILE_H_
 
 #include <string>
 #include <string_view>
@@ -41,4 +41,4 @@ bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace platform
 
-#endif  // POSBRIDGE_PLATFORM_SAVEFILE_H_
+#endif  // POSBRIDGE_PLATFORM_FILE_SAVEFILE_H_

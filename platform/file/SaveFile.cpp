@@ -1,4 +1,4 @@
-#include "platform/SaveFile.h"
+#include "platform/file/SaveFile.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/KeepAttributes.h"
-#include "platform/RegularFile.h"
+#include "platform/file/KeepAttributes.h"
+#include "platform/file/RegularFile.h"
 
 namespace platform {
 
