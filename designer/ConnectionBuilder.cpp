@@ -7,7 +7,7 @@
 #include "designer/ConnectionString.h"
 #include "designer/KeyName.h"
 #include "designer/OdbcIni.h"
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 namespace {
 

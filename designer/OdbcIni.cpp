@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "designer/KeyName.h"
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 namespace {
 
