@@ -27,6 +27,7 @@ constexpr const char* kGuardUnread =
     "The connection string cannot be used: the ODBC driver would not read the settings that keep the "
     "database unchanged.";
 constexpr const char* kCannotLoadDriver = "unable to load the ODBC driver: ";
+constexpr const char* kCannotReadConfiguration = "unable to read the ODBC configuration: ";
 // Names SQLite opens beside a database file.
 constexpr const char* kBeside[] = {"-journal", "-wal", "-shm"};
 // The keys that the guard sets, and the others that write: the driver
@@ -282,11 +283,20 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   std::string lock_wait = odbc->GetUnquoted(kLockWait);
   odbc->RemoveEverywhere(kLockWait);
   for (const char* key : kGuarded) odbc->RemoveEverywhere(key);
+  // The driver manager opens the drivers' files at every connection, and
+  // the data sources' where the string names a data source as it or the
+  // driver reads the string (the SQLite ODBC driver finds one in a braced
+  // value too): all are looked at, whatever the string.
+  const OdbcIni ini;
+  std::string reason;
+  if (!ini.CheckFiles(&reason)) {
+    *error = kCannotReadConfiguration + reason;
+    return std::nullopt;
+  }
   // A DRIVER is kept, but none that a braced value shows.
   const bool has_driver = odbc->Has("DRIVER");
   odbc->RemoveHidden("DRIVER");
   const std::string driver_file = odbc->GetUnquoted("DRIVER");
-  std::string reason;
   if (driver_file.find('/') != std::string::npos &&
       !platform::RegularFile::CheckBeforeRead(driver_file, &reason)) {
     *error = kCannotLoadDriver + driver_file + ": " + reason;
@@ -295,7 +305,6 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   // The library the configuration names, for a driver name or a data
   // source's driver: one that is there must be a regular file (a missing
   // one the driver manager reports itself).
-  const OdbcIni ini;
   const std::string source_name = has_driver ? std::string() : odbc->GetUnquoted("DSN");
   const std::string driver_name =
       has_driver ? driver_file : ini.DataSourceValue(source_name, "Driver").value_or("");
