@@ -177,6 +177,15 @@ std::string BoundedLockWait(const std::string& own) {
   return std::to_string(std::min<unsigned long>(wait, ConnectionBuilder::kMaxLockWaitMs));
 }
 
+// Whether the driver manager, or the SQLite ODBC driver (which splits at
+// every ';', braces or not), finds a data source name in text, empty or
+// not: either then reads the data sources' files. Also where text cannot
+// be read as an ODBC string.
+bool NamesDataSource(const std::string& text) {
+  const std::optional<ConnectionString> parsed = ConnectionString::Parse(text, ConnectionString::Syntax::kOdbc);
+  return !parsed || parsed->Has("DSN") || ConnectionBuilder::DriverSetting(text, "DSN");
+}
+
 std::string Replace(std::string text, std::string_view mark, const std::string& by) {
   const size_t at = text.find(mark);
   if (at != std::string::npos) text.replace(at, mark.size(), by);
@@ -283,20 +292,11 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   std::string lock_wait = odbc->GetUnquoted(kLockWait);
   odbc->RemoveEverywhere(kLockWait);
   for (const char* key : kGuarded) odbc->RemoveEverywhere(key);
-  // The driver manager opens the drivers' files at every connection, and
-  // the data sources' where the string names a data source as it or the
-  // driver reads the string (the SQLite ODBC driver finds one in a braced
-  // value too): all are looked at, whatever the string.
-  const OdbcIni ini;
-  std::string reason;
-  if (!ini.CheckFiles(&reason)) {
-    *error = kCannotReadConfiguration + reason;
-    return std::nullopt;
-  }
   // A DRIVER is kept, but none that a braced value shows.
   const bool has_driver = odbc->Has("DRIVER");
   odbc->RemoveHidden("DRIVER");
   const std::string driver_file = odbc->GetUnquoted("DRIVER");
+  std::string reason;
   if (driver_file.find('/') != std::string::npos &&
       !platform::RegularFile::CheckBeforeRead(driver_file, &reason)) {
     *error = kCannotLoadDriver + driver_file + ": " + reason;
@@ -305,6 +305,7 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
   // The library the configuration names, for a driver name or a data
   // source's driver: one that is there must be a regular file (a missing
   // one the driver manager reports itself).
+  const OdbcIni ini;
   const std::string source_name = has_driver ? std::string() : odbc->GetUnquoted("DSN");
   const std::string driver_name =
       has_driver ? driver_file : ini.DataSourceValue(source_name, "Driver").value_or("");
@@ -365,6 +366,15 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
       DriverSetting(result.driver_text, "TraceFile") != "/dev/null" ||
       DriverSetting(result.driver_text, kLockWait) != lock_wait) {
     *error = kGuardUnread;
+    return std::nullopt;
+  }
+  // The configuration files the driver manager opens, each with an open
+  // that would wait on a FIFO: the drivers' at every connection, the data
+  // sources' where it or the driver finds a data source's name.
+  const OdbcIni::Opened opened =
+      NamesDataSource(result.driver_text) ? OdbcIni::Opened::kDriversAndDataSources : OdbcIni::Opened::kDrivers;
+  if (!ini.CheckFiles(opened, &reason)) {
+    *error = kCannotReadConfiguration + reason;
     return std::nullopt;
   }
   // The file the driver opens, as it reads DATABASE: from the string, else

@@ -172,6 +172,7 @@ TEST_F(ConnectionBuilderTest, AnOdbcConfigurationFileThatIsNotARegularFileIsRefu
   const std::string by_name = "Extended Properties=\"DRIVER={SQLite3};DATABASE=/nowhere/t.db\"";
   const std::string by_path = "Extended Properties=\"DRIVER=" + library + ";DATABASE=/nowhere/t.db\"";
   const std::string by_source = "Data Source=posdsn";
+  const std::string by_braced_source = "Extended Properties=\"DRIVER={SQLite3};Foo={a;DSN=posdsn}\"";
   const std::pair<const char*, const char*> own_sources = {"ODBCINI", "@/user.ini"};
   const Case cases[] = {
       {".odbcinst.ini", Kind::kFifo, {}, by_name, "a FIFO"},
@@ -179,11 +180,15 @@ TEST_F(ConnectionBuilderTest, AnOdbcConfigurationFileThatIsNotARegularFileIsRefu
       {"inst.ini", Kind::kFifo, {{"ODBCINSTINI", "inst.ini"}}, by_path, "a FIFO"},
       {".odbcinst.ini", Kind::kFolder, {{"ODBCINSTINI", "inst.ini"}}, by_path, "a folder"},
       {"user.ini", Kind::kDevice, {own_sources}, by_source, "a character device"},
-      {"odbc.ini", Kind::kFolder, {own_sources}, by_path, "a folder"},
-      // Files the driver manager does not open.
+      {"odbc.ini", Kind::kFolder, {own_sources}, by_source, "a folder"},
+      // The SQLite ODBC driver finds a data source's name in a braced value.
+      {"user.ini", Kind::kFifo, {own_sources}, by_braced_source, "a FIFO"},
+      // Files no one opens: a string without a data source's name opens
+      // neither data sources' file.
+      {"user.ini", Kind::kFifo, {own_sources}, by_name, nullptr},
       {"odbcinst.ini", Kind::kFifo, {{"ODBCINSTINI", "inst.ini"}}, by_name, nullptr},
       {"user.ini", Kind::kFifo, {own_sources, {"ODBCSEARCH", "ODBC_SYSTEM_DSN"}}, by_source, nullptr},
-      {"odbc.ini", Kind::kFifo, {own_sources, {"ODBCSEARCH", "ODBC_USER_DSN"}}, by_name, nullptr},
+      {"odbc.ini", Kind::kFifo, {own_sources, {"ODBCSEARCH", "ODBC_USER_DSN"}}, by_source, nullptr},
       // One it cannot reach it reads as empty: $HOME is a file.
       {"home", Kind::kFile, {{"HOME", "@/home"}}, by_name, nullptr},
       {".odbcinst.ini", Kind::kLinkToFile, {}, by_name, nullptr},

@@ -786,17 +786,25 @@ TEST_F(DatabaseSchemaTest, AnOdbcConfigurationFileThatIsAFifoIsRefusedByName) {
   struct Case {
     const char* fifo;  // in the case's folder; nullptr: none
     std::string connection;
+    bool lists;
   };
   std::vector<Case> cases = {
       // The driver is the system's, the user's drivers file is a FIFO.
-      {"home/.odbcinst.ini", odbc + "{SQLite3}" + database},
+      {"home/.odbcinst.ini", odbc + "{SQLite3}" + database, false},
       // No driver name to look up, and still the system's drivers file is
       // opened.
-      {"sys/odbcinst.ini", odbc + library.string() + database},
+      {"sys/odbcinst.ini", odbc + library.string() + database, false},
       // Opened to be written, when it is missing to make it.
-      {"home/odbc.ini", "Provider=MSDASQL;Data Source=posdsn"},
+      {"home/odbc.ini", "Provider=MSDASQL;Data Source=posdsn", false},
+      // The SQLite ODBC driver reads a data source's settings where it
+      // finds a name, in a braced value too.
+      {"home/odbc.ini", odbc + "{SQLite3};Foo={a;DSN=posdsn}" + database, false},
   };
-  if (!driver_.empty()) cases.push_back({nullptr, odbc + "{SQLite3}" + database});
+  if (!driver_.empty()) {
+    cases.push_back({nullptr, odbc + "{SQLite3}" + database, true});
+    // A string without a data source's name opens no data sources' file.
+    cases.push_back({"home/odbc.ini", odbc + "{SQLite3}" + database, true});
+  }
   int index = 0;
   for (const Case& c : cases) {
     const fs::path folder = dir_ / ("listing" + std::to_string(++index));
@@ -817,7 +825,7 @@ TEST_F(DatabaseSchemaTest, AnOdbcConfigurationFileThatIsAFifoIsRefusedByName) {
         {"ODBCINSTINI", std::nullopt},
         {"ODBCSEARCH", std::nullopt},
     });
-    const std::string what = c.fifo ? c.fifo : "no FIFO";
+    const std::string what = (c.fifo ? c.fifo : "no FIFO") + std::string(": ") + c.connection;
     testsupport::ChildProcess listing({LIST_TABLES_PROGRAM, c.connection}, environment);
     ASSERT_TRUE(listing.started()) << listing.error();
     if (!listing.WaitForExit(kListingDeadline)) {
@@ -825,14 +833,15 @@ TEST_F(DatabaseSchemaTest, AnOdbcConfigurationFileThatIsAFifoIsRefusedByName) {
       ADD_FAILURE() << what << ": the listing still waited after " << kListingDeadline.count() << " s";
       continue;
     }
-    if (!c.fifo) {
-      EXPECT_EQ(*listing.status(), 0) << listing.output();
-      EXPECT_NE(listing.output().find("POS_LOG_MASTER\n"), std::string::npos) << listing.output();
+    if (c.lists) {
+      EXPECT_EQ(*listing.status(), 0) << what << ": " << listing.output();
+      EXPECT_NE(listing.output().find("POS_LOG_MASTER\n"), std::string::npos) << what << ": " << listing.output();
       continue;
     }
     EXPECT_EQ(testsupport::DescribeStatus(*listing.status()), "exit status 1") << what;
     EXPECT_EQ(listing.output(),
-              "unable to read the ODBC configuration: " + (folder / c.fifo).string() + ": a FIFO, not a regular file\n");
+              "unable to read the ODBC configuration: " + (folder / c.fifo).string() + ": a FIFO, not a regular file\n")
+        << what;
   }
 }
 

@@ -58,6 +58,18 @@ std::string PasswordHome() {
 
 std::string OrDefault(std::string value, const char* fallback) { return value.empty() ? fallback : value; }
 
+// Whether the driver manager may open path: nothing or a regular file is
+// there, or it cannot be reached (and is read as empty); otherwise false
+// with "<path>: <what it is>" in *problem.
+bool CheckFile(const std::string& path, std::string* problem) {
+  std::string reason;
+  if (path.empty() || platform::RegularFile::CheckBeforeRead(path, &reason)) return true;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return true;
+  *problem = path + ": " + reason;
+  return false;
+}
+
 // Calls visit(section name, key, value) for each key line of the INI text,
 // and visit(section name, "", "") for each section line.
 template <typename Visit>
@@ -99,18 +111,10 @@ OdbcIni::Files OdbcIni::Locate() {
   return files;
 }
 
-bool OdbcIni::CheckFiles(std::string* problem) const {
-  for (const std::string* path : {&files_.system_drivers, &files_.user_drivers, &files_.user_sources,
-                                  &files_.system_sources}) {
-    std::string reason;
-    if (path->empty() || platform::RegularFile::CheckBeforeRead(*path, &reason)) continue;
-    // What the driver manager cannot open it reads as empty.
-    struct stat st {};
-    if (stat(path->c_str(), &st) != 0) continue;
-    *problem = *path + ": " + reason;
-    return false;
-  }
-  return true;
+bool OdbcIni::CheckFiles(Opened opened, std::string* problem) const {
+  if (!CheckFile(files_.system_drivers, problem) || !CheckFile(files_.user_drivers, problem)) return false;
+  if (opened == Opened::kDrivers) return true;
+  return CheckFile(files_.user_sources, problem) && CheckFile(files_.system_sources, problem);
 }
 
 std::optional<std::string> OdbcIni::Value(std::string_view text, std::string_view section,

@@ -6,8 +6,9 @@
 // asking it here would change what a later connection sees). Nothing is
 // written.
 //
-// The files, where unixODBC 2.3 looks for them (Locate), in the order its
-// first connection opens them:
+// The files, where unixODBC 2.3 looks for them (Locate), in the order the
+// first connection of a process opens them (the data sources' only where
+// the driver manager or the driver finds a data source name):
 //   drivers       $ODBCSYSINI (else /etc) / $ODBCINSTINI (else
 //                 odbcinst.ini), then $HOME/.odbcinst.ini (HOME unset:
 //                 /home/.odbcinst.ini). The first file with the driver's
@@ -68,12 +69,16 @@ class OdbcIni {
   // none.
   std::optional<std::string> DriverLibrary(std::string_view driver) const;
 
-  // Whether each of the files is missing, cannot be reached (the driver
-  // manager then reads none) or is a regular file (or a link to one);
-  // otherwise false, with the first other one, in the order the driver
-  // manager opens them, and why in *problem ("<path>: a FIFO, not a
-  // regular file").
-  bool CheckFiles(std::string* problem) const;
+  // The files a connection opens: the drivers' always, the data sources'
+  // where its string names a data source.
+  enum class Opened { kDrivers, kDriversAndDataSources };
+
+  // Whether each of the files that `opened` names is missing, cannot be
+  // reached (the driver manager then reads none) or is a regular file (or
+  // a link to one); otherwise false, with the first other one, in the
+  // order the driver manager opens them, and why in *problem ("<path>: a
+  // FIFO, not a regular file").
+  bool CheckFiles(Opened opened, std::string* problem) const;
 
   // The non-empty value of `key` in `section` of the INI text.
   static std::optional<std::string> Value(std::string_view text, std::string_view section,
