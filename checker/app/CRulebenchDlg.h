@@ -20,7 +20,6 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QString>
 #include <string>
 
 #include "checker/CTemplateParser.h"
