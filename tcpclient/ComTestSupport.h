@@ -46,14 +46,6 @@ VARIANT Number(LONG value);
 // The canonical path of a file.
 std::string RealPath(const std::string& path);
 
-// Runs regsvr32 with `library` registered in `registry_dir`, while another
-// program holds the lock of HKEY_CLASSES_ROOT there, to register it again
-// and to unregister it, and checks that each gives up within 10 s with
-// exit status 5 and `return_code` ("0x800703f5"), says once that the lock
-// is held, and leaves the hive as it was.
-void ExpectRegsvr32GivesUpOnAHeldLock(const std::string& registry_dir, const std::string& regsvr32,
-                                      const std::string& library, const std::string& return_code);
-
 }  // namespace comtest
 
 #endif  // POSBRIDGE_TCPCLIENT_COMTESTSUPPORT_H_

@@ -11,6 +11,7 @@
 #include "platform/com/RegistryScript.h"
 #include "platform/com/TypeLib.h"
 #include "tcpclient/ComTestSupport.h"
+#include "tcpclient/HeldLockRegistration.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/TillplugFixture.h"
 

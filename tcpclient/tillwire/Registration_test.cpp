@@ -20,6 +20,7 @@
 #include "platform/com/RegistryScript.h"
 #include "platform/com/TypeLib.h"
 #include "tcpclient/ComTestSupport.h"
+#include "tcpclient/HeldLockRegistration.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
 #include "tcpclient/tillwire/TillwireFixture.h"

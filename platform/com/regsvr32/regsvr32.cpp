@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 #include "platform/com/Com.h"
 #include "platform/com/RegistrationAdvice.h"
 
