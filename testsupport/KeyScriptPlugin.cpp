@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kPollMilliseconds = 20;
+constexpr int kActiveMilliseconds = 5000;
 
 class KeyScript : public QObject {
  public:
@@ -57,8 +58,11 @@ class KeyScript : public QObject {
       QTimer::singleShot(kPollMilliseconds, this, &KeyScript::Run);
       return;
     }
+    // Waited for as the window's own state: QTest's wait falls back to the
+    // window being shown where the platform does not report activation
+    // (Wayland), and says so on standard error.
     window->activateWindow();
-    if (QTest::qWaitForWindowActive(window)) {
+    if (QTest::qWaitFor([window] { return window->isActiveWindow(); }, kActiveMilliseconds)) {
       std::printf("keyscript: the window is active on %s\n", qPrintable(QGuiApplication::platformName()));
     } else {
       std::fputs("keyscript: the window is not active\n", stdout);

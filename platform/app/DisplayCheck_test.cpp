@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -412,6 +413,13 @@ TEST_F(DisplayCheckTest, EveryWindowedProgramStartsUnderAWaylandCompositor) {
   environment["QT_PLUGIN_PATH"] = KEYSCRIPT_PLUGIN_DIR;
   environment["KEYSCRIPT_KEYS"] = "";
   fs::create_directories(folder_ / "registry");
+  // libwayland-client keeps a few objects Qt 6.4 does not destroy at exit,
+  // which the sanitizer build's leak checker would report.
+  const fs::path suppressions = folder_ / "leaks.supp";
+  std::ofstream(suppressions) << "leak:libwayland-client.so\n";
+  const char* leak_options = getenv("LSAN_OPTIONS");
+  environment["LSAN_OPTIONS"] =
+      (leak_options != nullptr ? std::string(leak_options) + ":" : "") + "suppressions=" + suppressions.string();
   for (const auto& program : kPrograms) {
     SCOPED_TRACE(program.name);
     environment["KEYSCRIPT_SCREENSHOT"] = std::string(ARTIFACT_DIR) + "/wayland_" + program.name + ".png";
