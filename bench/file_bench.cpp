@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "designer/ConnectionString.h"
 #include "designer/KeyName.h"
 #include "designer/OdbcIni.h"
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ constexpr const char* kGuardUnread =
     "The connection string cannot be used: the ODBC driver would not read the settings that keep the "
     "database unchanged.";
 constexpr const char* kCannotLoadDriver = "unable to load the ODBC driver: ";
+constexpr const char* kCannotReadConfiguration = "unable to read the ODBC configuration: ";
 // Names SQLite opens beside a database file.
 constexpr const char* kBeside[] = {"-journal", "-wal", "-shm"};
 // The keys that the guard sets, and the others that write: the driver
@@ -174,6 +175,15 @@ std::string BoundedLockWait(const std::string& own) {
                       std::all_of(own.begin(), own.end(), [](unsigned char c) { return std::isdigit(c); });
   const unsigned long wait = number ? std::stoul(own) : ConnectionBuilder::kMaxLockWaitMs;
   return std::to_string(std::min<unsigned long>(wait, ConnectionBuilder::kMaxLockWaitMs));
+}
+
+// Whether the driver manager, or the SQLite ODBC driver (which splits at
+// every ';', braces or not), finds a data source name in text, empty or
+// not: either then reads the data sources' files. Also where text cannot
+// be read as an ODBC string.
+bool NamesDataSource(const std::string& text) {
+  const std::optional<ConnectionString> parsed = ConnectionString::Parse(text, ConnectionString::Syntax::kOdbc);
+  return !parsed || parsed->Has("DSN") || ConnectionBuilder::DriverSetting(text, "DSN");
 }
 
 std::string Replace(std::string text, std::string_view mark, const std::string& by) {
@@ -356,6 +366,15 @@ std::optional<ConnectionBuilder::Connection> ConnectionBuilder::BuildOdbc(const 
       DriverSetting(result.driver_text, "TraceFile") != "/dev/null" ||
       DriverSetting(result.driver_text, kLockWait) != lock_wait) {
     *error = kGuardUnread;
+    return std::nullopt;
+  }
+  // The configuration files the driver manager opens, each with an open
+  // that would wait on a FIFO: the drivers' at every connection, the data
+  // sources' where it or the driver finds a data source's name.
+  const OdbcIni::Opened opened =
+      NamesDataSource(result.driver_text) ? OdbcIni::Opened::kDriversAndDataSources : OdbcIni::Opened::kDrivers;
+  if (!ini.CheckFiles(opened, &reason)) {
+    *error = kCannotReadConfiguration + reason;
     return std::nullopt;
   }
   // The file the driver opens, as it reads DATABASE: from the string, else

@@ -32,12 +32,13 @@
 //     SAVEFILE (the driver manager's copy of the string to a file) and
 //     FILEDSN goes, also one that a reader splitting at every ';' would
 //     find in a braced value;
-//   - names no FIFO, device or folder where something is opened: a DRIVER
-//     that is a path (a regular file), the library the ODBC configuration
-//     names for a driver or a data source, the database file that the
-//     string names (else the data source's own, read by OdbcIni) and the
-//     names SQLite opens beside it (-journal, -wal, -shm) are each missing
-//     or a regular file.
+//   - names no FIFO, device or folder where something is opened: the ODBC
+//     configuration files the driver manager opens (OdbcIni::CheckFiles),
+//     a DRIVER that is a path (a regular file), the library the ODBC
+//     configuration names for a driver or a data source, the database file
+//     that the string names (else the data source's own, read by OdbcIni)
+//     and the names SQLite opens beside it (-journal, -wal, -shm) are each
+//     missing or a regular file.
 // Anything that cannot be kept so is refused with a message; nothing is
 // cut or changed silently. "User ID" is the user name; for ODBC the user
 // name and password are braced where they hold syntax and come after

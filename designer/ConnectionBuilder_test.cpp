@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "testsupport/OdbcConfigDir.h"
 
@@ -62,6 +64,8 @@ TEST_F(ConnectionBuilderTest, GuardComesWhereTheDriverReadsItAndWritingKeysGo) {
       {"Extended Properties=\"DRIVER={SQLite3};Timeout=0250\"", "",
        "NoCreat=1;JournalMode=query;TraceFile=/dev/null;Timeout=250;DRIVER={SQLite3}"},
       {"Extended Properties=\"DRIVER={SQLite3};Timeout=9999999999\"", "", g + ";DRIVER={SQLite3}"},
+      // Past the largest number a wait is read into.
+      {"Extended Properties=\"DRIVER={SQLite3};Timeout=99999999999999999999\"", "", g + ";DRIVER={SQLite3}"},
       {"Extended Properties=\"DRIVER={SQLite3};Timeout=-5\"", "", g + ";DRIVER={SQLite3}"},
       {"Data Source=quickdsn", "", "DSN=quickdsn;NoCreat=1;JournalMode=query;TraceFile=/dev/null;Timeout=250"},
       {"Extended Properties=\"DSN=quickdsn;Timeout=600000\"", "", "DSN=quickdsn;" + g},
@@ -148,6 +152,83 @@ TEST_F(ConnectionBuilderTest, WhatCannotBeKeptIsRefusedWithAMessage) {
     }
     EXPECT_FALSE(built) << c.connection.substr(0, 200);
     EXPECT_NE(error.find(c.message_part), std::string::npos) << c.connection.substr(0, 200) << ": " << error;
+  }
+}
+
+TEST_F(ConnectionBuilderTest, AnOdbcConfigurationFileThatIsNotARegularFileIsRefusedByName) {
+  // Each case in a folder of its own (@ below): the system's files there,
+  // and $HOME; the user's data sources there too unless ODBCINI says
+  // otherwise.
+  enum class Kind { kFifo, kFolder, kDevice, kLinkToFile, kFile };
+  struct Case {
+    const char* file;  // made in the case's folder
+    Kind kind;
+    std::vector<std::pair<const char*, const char*>> variables;
+    std::string connection;
+    const char* reason;  // nullptr: accepted
+  };
+  const std::string library = Path("lib.so");
+  std::ofstream(library) << "x";
+  const std::string by_name = "Extended Properties=\"DRIVER={SQLite3};DATABASE=/nowhere/t.db\"";
+  const std::string by_path = "Extended Properties=\"DRIVER=" + library + ";DATABASE=/nowhere/t.db\"";
+  const std::string by_source = "Data Source=posdsn";
+  const std::string by_braced_source = "Extended Properties=\"DRIVER={SQLite3};Foo={a;DSN=posdsn}\"";
+  const std::pair<const char*, const char*> own_sources = {"ODBCINI", "@/user.ini"};
+  const Case cases[] = {
+      {".odbcinst.ini", Kind::kFifo, {}, by_name, "a FIFO"},
+      {"odbcinst.ini", Kind::kFifo, {}, by_path, "a FIFO"},
+      {"inst.ini", Kind::kFifo, {{"ODBCINSTINI", "inst.ini"}}, by_path, "a FIFO"},
+      {".odbcinst.ini", Kind::kFolder, {{"ODBCINSTINI", "inst.ini"}}, by_path, "a folder"},
+      {"user.ini", Kind::kDevice, {own_sources}, by_source, "a character device"},
+      {"odbc.ini", Kind::kFolder, {own_sources}, by_source, "a folder"},
+      // The SQLite ODBC driver finds a data source's name in a braced value.
+      {"user.ini", Kind::kFifo, {own_sources}, by_braced_source, "a FIFO"},
+      // Files no one opens: a string without a data source's name opens
+      // neither data sources' file.
+      {"user.ini", Kind::kFifo, {own_sources}, by_name, nullptr},
+      {"odbcinst.ini", Kind::kFifo, {{"ODBCINSTINI", "inst.ini"}}, by_name, nullptr},
+      {"user.ini", Kind::kFifo, {own_sources, {"ODBCSEARCH", "ODBC_SYSTEM_DSN"}}, by_source, nullptr},
+      {"odbc.ini", Kind::kFifo, {own_sources, {"ODBCSEARCH", "ODBC_USER_DSN"}}, by_source, nullptr},
+      // One it cannot reach it reads as empty: $HOME is a file.
+      {"home", Kind::kFile, {{"HOME", "@/home"}}, by_name, nullptr},
+      {".odbcinst.ini", Kind::kLinkToFile, {}, by_name, nullptr},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = dir_ / ("config" + std::to_string(++index));
+    fs::create_directory(folder);
+    const std::string path = (folder / c.file).string();
+    switch (c.kind) {
+      case Kind::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Kind::kFolder:
+        fs::create_directory(path);
+        break;
+      case Kind::kDevice:
+        fs::create_symlink("/dev/null", path);
+        break;
+      case Kind::kLinkToFile:
+        fs::create_symlink(Path("odbcinst.ini"), path);
+        break;
+      case Kind::kFile:
+        std::ofstream(path) << "x";
+        break;
+    }
+    testsupport::OdbcConfigDir config(folder);
+    for (const auto& [name, value] : c.variables) {
+      std::string text = value;
+      if (text.front() == '@') text.replace(0, 1, folder.string());
+      setenv(name, text.c_str(), 1);
+    }
+    std::string error;
+    const auto built = Build(c.connection, "", &error);
+    if (!c.reason) {
+      EXPECT_TRUE(built) << index << " " << c.file << ": " << error;
+      continue;
+    }
+    EXPECT_FALSE(built) << index << " " << c.file;
+    EXPECT_EQ(error, "unable to read the ODBC configuration: " + path + ": " + c.reason + ", not a regular file");
   }
 }
 

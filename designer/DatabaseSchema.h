@@ -40,7 +40,8 @@ class DatabaseSchema {
   bool IsOpen() const;
 
   // The user tables and views (system tables left out) in the driver's
-  // order; nullopt with error() set on failure.
+  // order, over ODBC the tables before the views; nullopt with error() set
+  // on failure.
   std::optional<QStringList> Tables();
   // The column names of table in the driver's order (empty for a table
   // without columns or one that is not there); nullopt with error() set

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "designer/ConnectionBuilder.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/OdbcConfigDir.h"
 #include "testsupport/RunCommand.h"
@@ -274,8 +275,11 @@ TEST_F(DatabaseSchemaTest, OdbcByDriverStringAndByDataSourceName) {
     ASSERT_TRUE(schema.Open(QString::fromStdString(connection))) << schema.error().toStdString();
     const auto tables = schema.Tables();
     ASSERT_TRUE(tables) << connection;
-    EXPECT_TRUE(tables->contains("POS_LOG_MASTER")) << connection;
     EXPECT_TRUE(tables->contains("WIDE")) << connection;
+    // The tables come first, in the driver's order, then the view (made
+    // before WIDE): the list opens on a table.
+    EXPECT_EQ(tables->front(), QStringLiteral("POS_LOG_MASTER")) << connection;
+    EXPECT_EQ(tables->back(), QStringLiteral("TOTALS")) << connection;
     EXPECT_EQ(schema.Columns("POS_LOG_MASTER"), kMasterColumns) << connection;
   }
   EXPECT_EQ(testsupport::FileBytes(Db()), before);
@@ -762,3 +766,84 @@ TEST_F(DatabaseSchemaTest, LongAndWideTableNamesListTheirColumns) {
     }
   }
 }
+
+#ifdef LIST_TABLES_PROGRAM
+namespace {
+
+// Generous: a refused listing ends in a fraction of a second, while one
+// that reached a FIFO in the driver manager's open would wait for ever.
+constexpr std::chrono::seconds kListingDeadline{10};
+
+TEST_F(DatabaseSchemaTest, AnOdbcConfigurationFileThatIsAFifoIsRefusedByName) {
+  // The driver manager opens its configuration files at the first
+  // connection of a process, each with a plain open that waits on a FIFO:
+  // each case lists in a program of its own, the system's files in sys/,
+  // $HOME and $ODBCINI in home/.
+  const fs::path library = dir_ / "lib.so";
+  std::ofstream(library) << "not a library: never loaded";
+  const std::string odbc = "Provider=MSDASQL;Extended Properties=\"DRIVER=";
+  const std::string database = ";DATABASE=" + Db().string() + "\"";
+  struct Case {
+    const char* fifo;  // in the case's folder; nullptr: none
+    std::string connection;
+    bool lists;
+  };
+  std::vector<Case> cases = {
+      // The driver is the system's, the user's drivers file is a FIFO.
+      {"home/.odbcinst.ini", odbc + "{SQLite3}" + database, false},
+      // No driver name to look up, and still the system's drivers file is
+      // opened.
+      {"sys/odbcinst.ini", odbc + library.string() + database, false},
+      // Opened to be written, when it is missing to make it.
+      {"home/odbc.ini", "Provider=MSDASQL;Data Source=posdsn", false},
+      // The SQLite ODBC driver reads a data source's settings where it
+      // finds a name, in a braced value too.
+      {"home/odbc.ini", odbc + "{SQLite3};Foo={a;DSN=posdsn}" + database, false},
+  };
+  if (!driver_.empty()) {
+    cases.push_back({nullptr, odbc + "{SQLite3}" + database, true});
+    // A string without a data source's name opens no data sources' file.
+    cases.push_back({"home/odbc.ini", odbc + "{SQLite3}" + database, true});
+  }
+  int index = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = dir_ / ("listing" + std::to_string(++index));
+    fs::create_directories(folder / "sys");
+    fs::create_directories(folder / "home");
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo((folder / c.fifo).c_str(), 0600), 0);
+    }
+    if (!fs::exists(folder / "sys/odbcinst.ini")) {
+      std::ofstream(folder / "sys/odbcinst.ini") << "[SQLite3]\nDriver=" << (driver_.empty() ? library.string() : driver_)
+                                                 << "\n";
+    }
+    std::ofstream(folder / "sys/odbc.ini") << "[posdsn]\nDriver=SQLite3\nDatabase=" << Db().string() << "\n";
+    const std::vector<std::string> environment = testsupport::EnvironmentWith({
+        {"ODBCSYSINI", (folder / "sys").string()},
+        {"ODBCINI", (folder / "home/odbc.ini").string()},
+        {"HOME", (folder / "home").string()},
+        {"ODBCINSTINI", std::nullopt},
+        {"ODBCSEARCH", std::nullopt},
+    });
+    const std::string what = (c.fifo ? c.fifo : "no FIFO") + std::string(": ") + c.connection;
+    testsupport::ChildProcess listing({LIST_TABLES_PROGRAM, c.connection}, environment);
+    ASSERT_TRUE(listing.started()) << listing.error();
+    if (!listing.WaitForExit(kListingDeadline)) {
+      listing.Stop();
+      ADD_FAILURE() << what << ": the listing still waited after " << kListingDeadline.count() << " s";
+      continue;
+    }
+    if (c.lists) {
+      EXPECT_EQ(*listing.status(), 0) << what << ": " << listing.output();
+      EXPECT_NE(listing.output().find("POS_LOG_MASTER\n"), std::string::npos) << what << ": " << listing.output();
+      continue;
+    }
+    EXPECT_EQ(testsupport::DescribeStatus(*listing.status()), "exit status 1") << what;
+    EXPECT_EQ(listing.output(),
+              "unable to read the ODBC configuration: " + (folder / c.fifo).string() + ": a FIFO, not a regular file\n")
+        << what;
+  }
+}
+
+}  // namespace
+#endif  // LIST_TABLES_PROGRAM

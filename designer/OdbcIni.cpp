@@ -1,13 +1,14 @@
 #include "designer/OdbcIni.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "designer/KeyName.h"
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr const char* kUserSources = "/.odbc.ini";
 constexpr const char* kSystemSources = "/odbc.ini";
 constexpr const char* kDrivers = "odbcinst.ini";
 constexpr const char* kUserDrivers = "/.odbcinst.ini";
+// ODBCSEARCH's values that leave one of the data sources' files out; any
+// other value (as no value) searches both.
+constexpr const char* kSystemSourcesOnly = "ODBC_SYSTEM_DSN";
+constexpr const char* kUserSourcesOnly = "ODBC_USER_DSN";
 // The library keys of a driver's section, in the order the driver manager
 // reads them; a 32-bit driver manager knows no Driver64.
 constexpr bool k64Bit = sizeof(void*) == 8;
@@ -30,11 +35,12 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Environment(const char* name) {
+// The variable's value; nullopt when it is not set.
+std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
+  if (value == nullptr) return std::nullopt;
+  return value;
 }
-
 
 // The home folder of the real user in the password database; empty when it
 // has none.
@@ -51,6 +57,18 @@ std::string PasswordHome() {
 }
 
 std::string OrDefault(std::string value, const char* fallback) { return value.empty() ? fallback : value; }
+
+// Whether the driver manager may open path: nothing or a regular file is
+// there, or it cannot be reached (and is read as empty); otherwise false
+// with "<path>: <what it is>" in *problem.
+bool CheckFile(const std::string& path, std::string* problem) {
+  std::string reason;
+  if (path.empty() || platform::RegularFile::CheckBeforeRead(path, &reason)) return true;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return true;
+  *problem = path + ": " + reason;
+  return false;
+}
 
 // Calls visit(section name, key, value) for each key line of the INI text,
 // and visit(section name, "", "") for each section line.
@@ -81,14 +99,22 @@ void ForEachLine(std::string_view text, Visit visit) {
 
 OdbcIni::Files OdbcIni::Locate() {
   Files files;
-  files.user_sources = Environment("ODBCINI");
-  if (files.user_sources.empty()) files.user_sources = OrDefault(PasswordHome(), kNoHome) + kUserSources;
-  const std::string folder = OrDefault(Environment("ODBCSYSINI"), kSystemFolder);
-  files.system_sources = folder + kSystemSources;
-  const std::string drivers = Environment("ODBCINSTINI");
-  files.system_drivers = folder + "/" + OrDefault(drivers, kDrivers);
-  if (drivers.empty()) files.user_drivers = OrDefault(Environment("HOME"), kNoHome) + kUserDrivers;
+  const std::string folder = Environment("ODBCSYSINI").value_or(kSystemFolder);
+  files.system_drivers = folder + "/" + Environment("ODBCINSTINI").value_or(kDrivers);
+  files.user_drivers = Environment("HOME").value_or(kNoHome) + kUserDrivers;
+  const std::string search = Environment("ODBCSEARCH").value_or("");
+  if (search != kSystemSourcesOnly) {
+    files.user_sources = Environment("ODBCINI").value_or("");
+    if (files.user_sources.empty()) files.user_sources = OrDefault(PasswordHome(), kNoHome) + kUserSources;
+  }
+  if (search != kUserSourcesOnly) files.system_sources = folder + kSystemSources;
   return files;
+}
+
+bool OdbcIni::CheckFiles(Opened opened, std::string* problem) const {
+  if (!CheckFile(files_.system_drivers, problem) || !CheckFile(files_.user_drivers, problem)) return false;
+  if (opened == Opened::kDrivers) return true;
+  return CheckFile(files_.user_sources, problem) && CheckFile(files_.system_sources, problem);
 }
 
 std::optional<std::string> OdbcIni::Value(std::string_view text, std::string_view section,

@@ -6,23 +6,31 @@
 // asking it here would change what a later connection sees). Nothing is
 // written.
 //
-// The files, where unixODBC 2.3 looks for them (Locate):
+// The files, where unixODBC 2.3 looks for them (Locate), in the order the
+// first connection of a process opens them (the data sources' only where
+// the driver manager or the driver finds a data source name):
+//   drivers       $ODBCSYSINI (else /etc) / $ODBCINSTINI (else
+//                 odbcinst.ini), then $HOME/.odbcinst.ini (HOME unset:
+//                 /home/.odbcinst.ini). The first file with the driver's
+//                 section gives its library: Driver64, which the 64-bit
+//                 driver manager reads first, else Driver.
 //   data sources  the user's file: $ODBCINI, else .odbc.ini in the home
 //                 folder the password database gives for the real user id
 //                 (not $HOME), else /home/.odbc.ini; then the system's:
 //                 $ODBCSYSINI (else /etc) /odbc.ini. Each key is the
 //                 user's file's where its section has it, else the
-//                 system's.
-//   drivers       $ODBCSYSINI (else /etc) / $ODBCINSTINI (else
-//                 odbcinst.ini); a driver without a section there is
-//                 looked up in $HOME/.odbcinst.ini (else /home/...), which
-//                 is not read when ODBCINSTINI is set. The first file with
-//                 the driver's section gives its library: Driver64, which
-//                 the 64-bit driver manager reads first, else Driver.
+//                 system's. ODBCSEARCH=ODBC_SYSTEM_DSN leaves the user's
+//                 file out, ODBC_USER_DSN the system's.
+// A variable set to the empty text counts as set, but for ODBCINI.
 // Section and key names are matched without regard to case; an empty value
 // counts as none; a file that is not there, not a regular file or larger
 // than kMaxFileBytes counts as empty. An object reads each file once, at
 // its first question about it.
+//
+// The driver manager opens these files with a plain open, which waits for
+// ever on a FIFO (and it opens the user's data sources for writing, to make
+// the file when it is missing): CheckFiles refuses one that is there but is
+// not a regular file before anything connects.
 #ifndef POSBRIDGE_DESIGNER_ODBCINI_H_
 #define POSBRIDGE_DESIGNER_ODBCINI_H_
 
@@ -46,7 +54,8 @@ class OdbcIni {
   };
 
   // The files unixODBC reads for this process: from the environment and,
-  // for the user's data sources, the password database.
+  // for the user's data sources, the password database. A file the search
+  // leaves out has an empty path.
   static Files Locate();
 
   explicit OdbcIni(Files files = Locate()) : files_(std::move(files)) {}
@@ -59,6 +68,17 @@ class OdbcIni {
   // '/'), else what the drivers' files give for it; nullopt when they name
   // none.
   std::optional<std::string> DriverLibrary(std::string_view driver) const;
+
+  // The files a connection opens: the drivers' always, the data sources'
+  // where its string names a data source.
+  enum class Opened { kDrivers, kDriversAndDataSources };
+
+  // Whether each of the files that `opened` names is missing, cannot be
+  // reached (the driver manager then reads none) or is a regular file (or
+  // a link to one); otherwise false, with the first other one, in the
+  // order the driver manager opens them, and why in *problem ("<path>: a
+  // FIFO, not a regular file").
+  bool CheckFiles(Opened opened, std::string* problem) const;
 
   // The non-empty value of `key` in `section` of the INI text.
   static std::optional<std::string> Value(std::string_view text, std::string_view section,

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "testsupport/AsOtherUser.h"
+#include "testsupport/OdbcConfigDir.h"
 #include "testsupport/RunCommand.h"
 
 namespace {
@@ -121,15 +123,31 @@ TEST_F(OdbcIniFilesTest, ADriversLibraryIsItsDriver64ElseItsDriverFromTheFirstFi
   EXPECT_EQ(ini.DriverLibrary(""), std::nullopt);
 }
 
+// Sets each "NAME=value" of a line of them ('@' standing for folder), for
+// the calling scope; OdbcConfigDir puts the variables back.
+void SetVariables(const char* variables, const fs::path& folder) {
+  std::istringstream words(variables);
+  std::string word;
+  while (words >> word) {
+    const size_t equals = word.find('=');
+    std::string value = word.substr(equals + 1);
+    if (!value.empty() && value.front() == '@') value.replace(0, 1, folder.string());
+    setenv(word.substr(0, equals).c_str(), value.c_str(), 1);
+  }
+}
+
 TEST_F(OdbcIniFilesTest, TheDriverManagerLoadsTheLibraryOdbcIniNames) {
   // unixODBC's own isql, in a process of its own (the driver manager keeps
   // what it read for the process), connects to a data source whose driver
-  // library is not there and says which one it tried to load. DSN and DRV
-  // stand for the case's data source and driver, @ for its folder.
+  // library is not there and says which one it tried to load; OdbcIni
+  // finds its files in the same environment. DSN and DRV stand for the
+  // case's data source and driver, @ for its folder. The system's files are
+  // in system/, $HOME and $ODBCINI (user.ini) in the case's folder.
   std::string said;
   if (testsupport::RunCommand("isql --version", &said) != 0) GTEST_SKIP() << "no isql: " << said;
   struct Case {
     const char* what;
+    const char* variables;
     const char* user_sources;
     const char* system_sources;
     const char* system_drivers;
@@ -137,21 +155,32 @@ TEST_F(OdbcIniFilesTest, TheDriverManagerLoadsTheLibraryOdbcIniNames) {
     const char* library;  // in the case's folder
   };
   const Case cases[] = {
-      {"a data source in both files", "[DSN]\nDriver=@/user.so\n", "[DSN]\nDriver=@/system.so\n", "", "", "user.so"},
-      {"a key the user's section lacks", "[DSN]\nDatabase=/x.db\n", "[DSN]\nDriver=@/system.so\n", "", "",
+      {"a data source in both files", "", "[DSN]\nDriver=@/user.so\n", "[DSN]\nDriver=@/system.so\n", "", "",
+       "user.so"},
+      {"a key the user's section lacks", "", "[DSN]\nDatabase=/x.db\n", "[DSN]\nDriver=@/system.so\n", "", "",
        "system.so"},
-      {"Driver64 first", "[DSN]\nDriver=DRV\n", "", "[DRV]\nDriver=@/drv.so\nDriver64=@/drv64.so\n", "", "drv64.so"},
-      {"an empty Driver64", "[DSN]\nDriver=DRV\n", "", "[DRV]\nDriver64=\nDriver=@/drv.so\n", "", "drv.so"},
-      {"a driver of the user's own", "[DSN]\nDriver=DRV\n", "", "[OTHER]\nDriver=@/other.so\n",
+      {"the system's data sources only", "ODBCSEARCH=ODBC_SYSTEM_DSN", "[DSN]\nDriver=@/user.so\n",
+       "[DSN]\nDriver=@/system.so\n", "", "", "system.so"},
+      {"Driver64 first", "", "[DSN]\nDriver=DRV\n", "", "[DRV]\nDriver=@/drv.so\nDriver64=@/drv64.so\n", "",
+       "drv64.so"},
+      {"an empty Driver64", "", "[DSN]\nDriver=DRV\n", "", "[DRV]\nDriver64=\nDriver=@/drv.so\n", "", "drv.so"},
+      {"a driver of the user's own", "", "[DSN]\nDriver=DRV\n", "", "[OTHER]\nDriver=@/other.so\n",
        "[DRV]\nDriver=@/user.so\n", "user.so"},
-      {"a driver in both files", "[DSN]\nDriver=DRV\n", "", "[DRV]\nDriver=@/system.so\n",
+      {"a driver of the user's own, ODBCINSTINI set", "ODBCINSTINI=inst.ini", "[DSN]\nDriver=DRV\n", "",
+       "[OTHER]\nDriver=@/other.so\n", "[DRV]\nDriver=@/user.so\n", "user.so"},
+      {"a driver in both files", "", "[DSN]\nDriver=DRV\n", "", "[DRV]\nDriver=@/system.so\n",
        "[DRV]\nDriver64=@/user64.so\n", "system.so"},
   };
   int index = 0;
   for (const Case& c : cases) {
     const fs::path folder = dir_ / ("case" + std::to_string(++index));
     fs::create_directories(folder / "system");
-    const auto write = [&](const char* name, std::string text) {
+    testsupport::OdbcConfigDir config(folder / "system");
+    setenv("ODBCINI", (folder / "user.ini").c_str(), 1);
+    setenv("HOME", folder.c_str(), 1);
+    SetVariables(c.variables, folder);
+    const char* drivers_name = getenv("ODBCINSTINI");
+    const auto write = [&](const std::string& name, std::string text) {
       // The folder last: its name may hold the other marks.
       for (const auto& [mark, by] : {std::pair<std::string, std::string>{"DSN", "dsn"},
                                      {"DRV", "drv"}, {"@", folder.string()}}) {
@@ -163,17 +192,14 @@ TEST_F(OdbcIniFilesTest, TheDriverManagerLoadsTheLibraryOdbcIniNames) {
     };
     write("user.ini", c.user_sources);
     write("system/odbc.ini", c.system_sources);
-    write("system/odbcinst.ini", c.system_drivers);
+    write(std::string("system/") + (drivers_name ? drivers_name : "odbcinst.ini"), c.system_drivers);
     write(".odbcinst.ini", c.user_drivers);
     const std::string library = (folder / c.library).string();
-    const std::string environment = "env -u ODBCINSTINI ODBCINI=" + (folder / "user.ini").string() +
-                                    " ODBCSYSINI=" + (folder / "system").string() + " HOME=" + folder.string();
 
-    const int status = testsupport::RunCommand(environment + " isql -v dsn < /dev/null", &said);
+    const int status = testsupport::RunCommand("isql -v dsn < /dev/null", &said);
     EXPECT_NE(said.find("Can't open lib '" + library + "'"), std::string::npos)
         << c.what << ": exit " << status << ", " << said;
-    const OdbcIni ini({(folder / "user.ini").string(), (folder / "system/odbc.ini").string(),
-                       (folder / "system/odbcinst.ini").string(), (folder / ".odbcinst.ini").string()});
+    const OdbcIni ini;
     EXPECT_EQ(ini.DriverLibrary(ini.DataSourceValue("dsn", "Driver").value_or("")), library) << c.what;
   }
 }
@@ -181,25 +207,35 @@ TEST_F(OdbcIniFilesTest, TheDriverManagerLoadsTheLibraryOdbcIniNames) {
 TEST_F(OdbcIniFilesTest, TheFilesAreFoundWhereUnixOdbcLooks) {
   // Run as a user who is not root, with a $HOME of the test's own: the
   // user's data sources are in the home the password database gives, which
-  // is not $HOME.
+  // is not $HOME. A variable set to nothing counts as set, but ODBCINI.
   const passwd* other = getpwuid(geteuid() == 0 ? testsupport::kNobody : getuid());
   ASSERT_NE(other, nullptr);
   const std::string password_home = other->pw_dir;
   const std::string home = dir_.string();
   ASSERT_NE(password_home, home);
+  const char* unset = nullptr;
   struct Case {
     const char* odbcini;
     const char* odbcsysini;
     const char* odbcinstini;
-    bool has_home;
+    const char* odbcsearch;
+    const char* home;
     OdbcIni::Files files;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, true,
+      {unset, unset, unset, unset, home.c_str(),
        {password_home + "/.odbc.ini", "/etc/odbc.ini", "/etc/odbcinst.ini", home + "/.odbcinst.ini"}},
-      {nullptr, nullptr, nullptr, false,
+      {unset, unset, unset, unset, unset,
        {password_home + "/.odbc.ini", "/etc/odbc.ini", "/etc/odbcinst.ini", "/home/.odbcinst.ini"}},
-      {"/u/my.ini", "/s", "inst.ini", true, {"/u/my.ini", "/s/odbc.ini", "/s/inst.ini", ""}},
+      {"/u/my.ini", "/s", "inst.ini", unset, home.c_str(),
+       {"/u/my.ini", "/s/odbc.ini", "/s/inst.ini", home + "/.odbcinst.ini"}},
+      {"", "", "", unset, "", {password_home + "/.odbc.ini", "/odbc.ini", "/", "/.odbcinst.ini"}},
+      {"/u/my.ini", "/s", unset, "ODBC_SYSTEM_DSN", home.c_str(),
+       {"", "/s/odbc.ini", "/s/odbcinst.ini", home + "/.odbcinst.ini"}},
+      {"/u/my.ini", "/s", unset, "ODBC_USER_DSN", home.c_str(),
+       {"/u/my.ini", "", "/s/odbcinst.ini", home + "/.odbcinst.ini"}},
+      {"/u/my.ini", "/s", unset, "odbc_user_dsn", home.c_str(),
+       {"/u/my.ini", "/s/odbc.ini", "/s/odbcinst.ini", home + "/.odbcinst.ini"}},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -212,7 +248,8 @@ TEST_F(OdbcIniFilesTest, TheFilesAreFoundWhereUnixOdbcLooks) {
       set("ODBCINI", c.odbcini);
       set("ODBCSYSINI", c.odbcsysini);
       set("ODBCINSTINI", c.odbcinstini);
-      set("HOME", c.has_home ? home.c_str() : nullptr);
+      set("ODBCSEARCH", c.odbcsearch);
+      set("HOME", c.home);
       const OdbcIni::Files files = OdbcIni::Locate();
       int wrong = 0;
       if (files.user_sources != c.files.user_sources) wrong |= 1;

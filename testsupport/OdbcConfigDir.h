@@ -4,7 +4,8 @@
 // folder/odbc.ini and folder/odbcinst.ini, the user's data sources
 // folder/odbc.ini too (unixODBC would otherwise make ~/.odbc.ini in the
 // password database's home) and the user's drivers folder/.odbcinst.ini
-// ($HOME is the folder). The variables are restored afterwards.
+// ($HOME is the folder), both data sources' files searched (ODBCSEARCH
+// unset). The variables are restored afterwards.
 //
 // The driver manager keeps the folder it first read for the rest of the
 // process: a test that needs another one asks a program of its own.
@@ -24,13 +25,14 @@ namespace testsupport {
 class OdbcConfigDir {
  public:
   explicit OdbcConfigDir(const std::filesystem::path& folder) {
-    for (const char* name : {"ODBCINI", "ODBCSYSINI", "ODBCINSTINI", "HOME"}) {
+    for (const char* name : {"ODBCINI", "ODBCSYSINI", "ODBCINSTINI", "ODBCSEARCH", "HOME"}) {
       const char* value = getenv(name);
       saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
     }
     setenv("ODBCSYSINI", folder.c_str(), 1);
     setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);
     unsetenv("ODBCINSTINI");
+    unsetenv("ODBCSEARCH");
     setenv("HOME", folder.c_str(), 1);
   }
   ~OdbcConfigDir() {

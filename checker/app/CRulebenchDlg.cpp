@@ -5,17 +5,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <optional>
 
 #include "checker/IParserEvents.h"
 #include "checker/TemplateCheck.h"
 #include "checker/app/CAboutDlg.h"
-#include "platform/control/qt/DialogUnits.h"
 #include "checker/app/ProgramIcon.h"
 #include "checker/app/Resource.h"
-#include "platform/text/AnsiText.h"
+#include "platform/control/qt/DialogUnits.h"
+#include "platform/memo/qt/ByteMemo.h"
 #include "platform/registry/CRegistryKey.h"
+#include "platform/text/AnsiText.h"
 
 namespace {
 
@@ -26,15 +28,25 @@ Widget* Control(Widget* widget, const char* name, int id) {
   return widget;
 }
 
-// A multi-line edit box with a vertical scroll bar that scrolls sideways
-// instead of wrapping; Tab moves on to the next control.
-QPlainTextEdit* MultiLineEdit(QWidget* parent) {
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+// A multi-line edit box of bytes with a vertical scroll bar that scrolls
+// sideways instead of wrapping, in a fixed-pitch font of the dialog font's
+// size; Tab moves on to the next control.
+ByteMemo* MultiLineEdit(QWidget* parent) {
+  auto* edit = new ByteMemo(parent);
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setPointSizeF(parent->font().pointSizeF());
+  edit->setFont(font);
   edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  edit->setTabChangesFocus(true);
+  edit->SetTabChangesFocus(true);
   return edit;
+}
+
+// A registry text ends at its first NUL: the rest would be lost.
+std::string WithoutNul(std::string bytes) {
+  std::replace(bytes.begin(), bytes.end(), '\0', '?');
+  return bytes;
 }
 
 }  // namespace
@@ -81,8 +93,12 @@ void CRulebenchDlg::OnInitDialog() {
   setWindowIcon(m_hIcon);
   {
     CRegistryKey key(kRegistryKey, true);
-    m_strTemplates = FromBytes(key.ReadString(kTemplateValue, "", kMaxStoredText));
-    m_strData = FromBytes(key.ReadString(kTextValue, "", kMaxStoredText));
+    const std::optional<std::string> storedTemplates = key.ReadText(kTemplateValue);
+    const std::optional<std::string> storedData = key.ReadText(kTextValue);
+    m_templatesRead = storedTemplates.has_value();
+    m_dataRead = storedData.has_value();
+    m_strTemplates = storedTemplates.value_or("");
+    m_strData = storedData.value_or("");
   }
   UpdateData(false);
   m_templates->setFocus();
@@ -90,20 +106,21 @@ void CRulebenchDlg::OnInitDialog() {
 
 void CRulebenchDlg::UpdateData(bool save) {
   if (save) {
-    m_strTemplates = m_templates->toPlainText();
-    m_strData = m_data->toPlainText();
+    m_strTemplates = WithoutNul(m_templates->Bytes());
+    m_strData = WithoutNul(m_data->Bytes());
   } else {
-    m_templates->setPlainText(m_strTemplates);
-    m_data->setPlainText(m_strData);
+    m_templates->SetBytes(m_strTemplates);
+    m_data->SetBytes(m_strData);
   }
 }
 
 void CRulebenchDlg::SaveTexts() {
   UpdateData(true);
-  // Failures are not reported: the texts are simply not kept.
+  // Failures are not reported: the texts are simply not kept. A text that
+  // could not be read left its box empty: that is not written over it.
   CRegistryKey key(kRegistryKey, true);
-  key.WriteString(kTemplateValue, ToBytes(m_strTemplates).c_str());
-  key.WriteString(kTextValue, ToBytes(m_strData).c_str());
+  if (m_templatesRead || !m_strTemplates.empty()) key.WriteString(kTemplateValue, m_strTemplates.c_str());
+  if (m_dataRead || !m_strData.empty()) key.WriteString(kTextValue, m_strData.c_str());
 }
 
 void CRulebenchDlg::done(int result) {
@@ -126,11 +143,11 @@ void CRulebenchDlg::keyPressEvent(QKeyEvent* event) {
 void CRulebenchDlg::OnCheck() {
   UpdateData(true);
   m_lbResult->clear();
-  TemplateCheck::Run(m_parser, ToBytes(m_strTemplates), ToBytes(m_strData));
+  TemplateCheck::Run(m_parser, m_strTemplates, m_strData);
 }
 
 void CRulebenchDlg::AddString(const std::string& line) {
-  m_lbResult->addItem(FromBytes(line));
+  m_lbResult->addItem(QString::fromStdString(platform::AnsiToUtf8(line)));
 }
 
 void CRulebenchDlg::OnSysCommand(unsigned id) {
@@ -144,17 +161,4 @@ void CRulebenchDlg::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QString::fromLatin1(kAboutMenuText), this,
                  [this] { OnSysCommand(IDM_ABOUTBOX); });
   menu.exec(event->globalPos());
-}
-
-std::string CRulebenchDlg::ToBytes(const QString& text) {
-  QString crlf = text;
-  crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  const QByteArray utf8 = crlf.toUtf8();
-  return platform::Utf8ToAnsi(std::string_view(utf8.constData(), utf8.size()));
-}
-
-QString CRulebenchDlg::FromBytes(const std::string& bytes) {
-  QString text = QString::fromStdString(platform::AnsiToUtf8(bytes));
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return text;
 }

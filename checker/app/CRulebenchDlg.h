@@ -2,10 +2,17 @@
 // list. Check runs the template over the data (TemplateCheck) and the
 // parser's sink lists every parameter of every match here, through the
 // ResultList this dialog is when it is the application's main window.
-// Both texts come from the registry key "SOFTWARE\Velmar\POS\RULEBENCH"
-// when the dialog is made and go back there when it closes (Esc, the close
-// box, or any other way through done()). Enter in a text box starts a new
-// line, on the focused Check button runs Check, and does nothing elsewhere.
+// Both texts come from the registry key "SOFTWARE\Velmar\POS\RULEBENCH",
+// whole whatever their length, when the dialog is made and go back there
+// when it closes (Esc, the close box, or any other way through done()); a
+// text that could not be read is not written back unless the user typed
+// one in its place. The boxes are the edit control ByteMemo: they hold
+// Windows-1251 bytes, so a text pasted from the designer's text area keeps
+// its control bytes and line ends (a lone CR or LF, CR CR LF) in the box,
+// in what Check sees and in what is stored. A NUL, which a stored text
+// cannot hold, becomes '?'. Enter in a text box starts a new line (CR LF),
+// on the focused Check button runs Check, and does nothing elsewhere; TAB
+// moves to the next control.
 // Where the window system has no system menu to extend, "&About
 // Rulebench..." is in the dialog's context menu.
 #ifndef POSBRIDGE_CHECKER_APP_CRULEBENCHDLG_H_
@@ -13,15 +20,14 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QString>
 #include <string>
 
 #include "checker/CTemplateParser.h"
 #include "checker/ResultList.h"
 
+class ByteMemo;
 class QListWidget;
 class QPushButton;
-class QPlainTextEdit;
 
 class CRulebenchDlg : public QDialog, public ResultList {
   Q_OBJECT
@@ -30,8 +36,6 @@ class CRulebenchDlg : public QDialog, public ResultList {
   static constexpr char kRegistryKey[] = "SOFTWARE\\Velmar\\POS\\RULEBENCH";
   static constexpr char kTemplateValue[] = "template";
   static constexpr char kTextValue[] = "text";
-  // Longest text read back from the registry, in bytes.
-  static constexpr int kMaxStoredText = 10240;
 
   explicit CRulebenchDlg(QWidget* parent = nullptr);
 
@@ -56,19 +60,17 @@ class CRulebenchDlg : public QDialog, public ResultList {
   void UpdateData(bool save);
   void SaveTexts();
 
-  // Text box content <-> the bytes the engine and the registry keep:
-  // Windows-1251 with CR LF line ends.
-  static std::string ToBytes(const QString& text);
-  static QString FromBytes(const std::string& bytes);
-
   CTemplateParser m_parser;
   QIcon m_hIcon;
-  QString m_strTemplates;
-  QString m_strData;
+  // The boxes' texts as bytes, and whether each was read from the registry.
+  std::string m_strTemplates;
+  std::string m_strData;
+  bool m_templatesRead = false;
+  bool m_dataRead = false;
   QPushButton* m_check;
   QListWidget* m_lbResult;
-  QPlainTextEdit* m_templates;
-  QPlainTextEdit* m_data;
+  ByteMemo* m_templates;
+  ByteMemo* m_data;
 };
 
 #endif  // POSBRIDGE_CHECKER_APP_CRULEBENCHDLG_H_

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -58,8 +57,8 @@ class RulebenchDlgTest : public ::testing::Test {
     ResultList::SetMain(dlg_.get());
     dlg_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
-    templates_ = dlg_->findChild<QPlainTextEdit*>(QStringLiteral("IDC_TEMPLATES"));
-    data_ = dlg_->findChild<QPlainTextEdit*>(QStringLiteral("IDC_DATA"));
+    templates_ = dlg_->findChild<ByteMemo*>(QStringLiteral("IDC_TEMPLATES"));
+    data_ = dlg_->findChild<ByteMemo*>(QStringLiteral("IDC_DATA"));
     check_ = dlg_->findChild<QPushButton*>(QStringLiteral("IDC_CHECK"));
     result_ = dlg_->findChild<QListWidget*>(QStringLiteral("IDC_RESULT"));
     ASSERT_TRUE(templates_ && data_ && check_ && result_);
@@ -80,7 +79,7 @@ class RulebenchDlgTest : public ::testing::Test {
   }
 
   // Types lines into a box, pressing Enter between them.
-  static void TypeLines(QPlainTextEdit* box, const QStringList& lines) {
+  static void TypeLines(ByteMemo* box, const QStringList& lines) {
     box->setFocus();
     for (int i = 0; i < lines.size(); ++i) {
       if (i > 0) QTest::keyClick(box, Qt::Key_Return);
@@ -91,8 +90,8 @@ class RulebenchDlgTest : public ::testing::Test {
   testsupport::TempRegistryDir temp_;
   const fs::path& dir_ = temp_.path();
   std::unique_ptr<CRulebenchDlg> dlg_;
-  QPlainTextEdit* templates_ = nullptr;
-  QPlainTextEdit* data_ = nullptr;
+  ByteMemo* templates_ = nullptr;
+  ByteMemo* data_ = nullptr;
   QPushButton* check_ = nullptr;
   QListWidget* result_ = nullptr;
 };
@@ -131,8 +130,8 @@ TEST_F(RulebenchDlgTest, CheckListsEveryMatchAndTextsSurviveARestart) {
   const QString shot = QStringLiteral(RULEBENCH_ARTIFACT_DIR "/rulebench_after_check.png");
   EXPECT_TRUE(dlg_->grab().save(shot));
 
-  const QString templ = templates_->toPlainText();
-  const QString data = data_->toPlainText();
+  const std::string templ = templates_->Bytes();
+  const std::string data = data_->Bytes();
   QTest::keyClick(data_, Qt::Key_Escape);  // Esc in a text box closes the dialog too
   EXPECT_FALSE(dlg_->isVisible());
 
@@ -143,15 +142,22 @@ TEST_F(RulebenchDlgTest, CheckListsEveryMatchAndTextsSurviveARestart) {
             std::string::npos);
 
   Open();
-  EXPECT_EQ(templates_->toPlainText(), templ);
-  EXPECT_EQ(data_->toPlainText(), data);
+  EXPECT_EQ(templates_->Bytes(), templ);
+  EXPECT_EQ(data_->Bytes(), data);
   EXPECT_EQ(result_->count(), 0);
 }
 
 TEST_F(RulebenchDlgTest, EnterMakesNewLinesInTheBoxesAndDoesNothingElsewhere) {
   Open();
   TypeLines(templates_, {"a", "b"});
-  EXPECT_EQ(templates_->toPlainText(), QStringLiteral("a\nb"));
+  EXPECT_EQ(templates_->Bytes(), "a\r\nb");
+  // TAB moves on to the data box, and Shift+TAB back; neither is typed.
+  QTest::keyClick(templates_, Qt::Key_Tab);
+  EXPECT_TRUE(data_->hasFocus());
+  QTest::keyClick(data_, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(templates_->hasFocus());
+  EXPECT_EQ(templates_->Bytes(), "a\r\nb");
+  EXPECT_EQ(data_->Bytes(), "");
   result_->setFocus();
   QTest::keyClick(result_, Qt::Key_Return);
   QTest::keyClick(dlg_.get(), Qt::Key_Enter, Qt::KeypadModifier);
@@ -190,8 +196,8 @@ TEST_F(RulebenchDlgTest, CloseBoxSavesBothTexts) {
   dlg_->close();
   EXPECT_FALSE(dlg_->isVisible());
   Open();
-  EXPECT_EQ(templates_->toPlainText(), QStringLiteral("t1\nt2"));
-  EXPECT_EQ(data_->toPlainText(), QStringLiteral("d"));
+  EXPECT_EQ(templates_->Bytes(), "t1\r\nt2");
+  EXPECT_EQ(data_->Bytes(), "d");
 }
 
 // Texts kept from an earlier run with bytes that have no letter of their
@@ -210,8 +216,36 @@ TEST_F(RulebenchDlgTest, StoredControlBytesReachTheMatcherAndAreStoredBackUnchan
   EXPECT_EQ(Items(result_), QStringList{QStringLiteral("Name:x, Value:abc")});
   dlg_->close();
   CRegistryKey key(CRulebenchDlg::kRegistryKey, false);
-  EXPECT_EQ(key.ReadString(CRulebenchDlg::kTemplateValue, "", CRulebenchDlg::kMaxStoredText), templ);
-  EXPECT_EQ(key.ReadString(CRulebenchDlg::kTextValue, "", CRulebenchDlg::kMaxStoredText), text);
+  EXPECT_EQ(key.ReadText(CRulebenchDlg::kTemplateValue), templ);
+  EXPECT_EQ(key.ReadText(CRulebenchDlg::kTextValue), text);
+}
+
+// Texts longer than the 10,240 bytes a short setting is read with: each
+// is shown whole, and closing the dialog leaves the hive as it was. They
+// used to come back empty, and the empty boxes were stored over them.
+TEST_F(RulebenchDlgTest, LongStoredTextsAreShownWholeAndStayStored) {
+  std::string data;
+  while (data.size() < 12000) data += "Total 12.50\r\n";
+  data.resize(12000);
+  const std::string templ = "(?P<sum>[%number%]+)" + std::string(12000 - 20, ' ');
+  {
+    CRegistryKey key(CRulebenchDlg::kRegistryKey, true);
+    ASSERT_TRUE(key.WriteString(CRulebenchDlg::kTemplateValue, templ.c_str()));
+    ASSERT_TRUE(key.WriteString(CRulebenchDlg::kTextValue, data.c_str()));
+  }
+  const fs::path hive = dir_ / "HKEY_LOCAL_MACHINE.reg";
+  const std::string before = testsupport::FileBytes(hive);
+  Open();
+  EXPECT_TRUE(templates_->Bytes() == templ) << templates_->Bytes().size() << " bytes shown";
+  EXPECT_TRUE(data_->Bytes() == data) << data_->Bytes().size() << " bytes shown";
+  EXPECT_TRUE(dlg_->grab().save(QStringLiteral(RULEBENCH_ARTIFACT_DIR "/rulebench_long_texts.png")));
+  QTest::keyClick(data_, Qt::Key_Escape);
+  ASSERT_FALSE(dlg_->isVisible());
+  const std::string after = testsupport::FileBytes(hive);
+  EXPECT_TRUE(after == before) << "the hive went from " << before.size() << " to " << after.size() << " bytes";
+  CRegistryKey key(CRulebenchDlg::kRegistryKey, false);
+  EXPECT_TRUE(key.ReadText(CRulebenchDlg::kTemplateValue) == templ);
+  EXPECT_TRUE(key.ReadText(CRulebenchDlg::kTextValue) == data);
 }
 
 TEST_F(RulebenchDlgTest, CompileFailureListsNothing) {
@@ -226,7 +260,7 @@ TEST_F(RulebenchDlgTest, RegistryThatRefusesEverythingLeavesTheTextsEmpty) {
   platform::SetHiveReadOnly(HKEY_LOCAL_MACHINE, true);
   platform::SetHiveReadOnly(HKEY_CURRENT_USER, true);
   Open();
-  EXPECT_TRUE(templates_->toPlainText().isEmpty());
+  EXPECT_TRUE(templates_->Bytes().empty());
   TypeLines(templates_, {"kept nowhere"});
   QTest::keyClick(dlg_.get(), Qt::Key_Escape);
   EXPECT_FALSE(fs::exists(dir_ / "HKEY_LOCAL_MACHINE.reg"));
@@ -316,13 +350,65 @@ TEST_F(RulebenchDlgTest, ALineAndItsTemplateCopiedFromTheDesignerMatchAndAreStor
   QTest::keyClick(dlg_.get(), Qt::Key_Escape);
   {
     CRegistryKey key(CRulebenchDlg::kRegistryKey, false);
-    EXPECT_EQ(key.ReadString(CRulebenchDlg::kTemplateValue, "", CRulebenchDlg::kMaxStoredText), templ);
-    EXPECT_EQ(key.ReadString(CRulebenchDlg::kTextValue, "", CRulebenchDlg::kMaxStoredText), line);
+    EXPECT_EQ(key.ReadText(CRulebenchDlg::kTemplateValue), templ);
+    EXPECT_EQ(key.ReadText(CRulebenchDlg::kTextValue), line);
   }
   // What was stored comes back into the boxes and matches again.
   Open();
   QTest::mouseClick(check_, Qt::LeftButton);
   EXPECT_EQ(Items(result_), expected);
+}
+
+// The line ends a printer sends, decoded in the designer's text area,
+// copied there with Ctrl+C and pasted into both boxes with Ctrl+V: a lone
+// CR, a lone LF and CR CR LF stay what they were in the boxes, in what
+// Check cuts into lines (a lone LF stays inside its line) and in what is
+// stored. They used to become one CR LF each. A NUL, which would end the
+// stored text, is checked and stored as '?', as it always was.
+TEST_F(RulebenchDlgTest, LineEndsCopiedFromTheDesignerStayAsTheyWere) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    std::string stored;
+    QStringList results;
+  } cases[] = {
+      {"a\rb", "a\rb", {"Name:line, Value:a", "Name:line, Value:b"}},
+      {"a\nb", "a\nb", {"Name:line, Value:a\nb"}},
+      {"a\r\r\nb", "a\r\r\nb", {"Name:line, Value:a", "Name:line, Value:b"}},
+      {"a\0b\r\nc"s, "a?b\r\nc", {"Name:line, Value:a?b", "Name:line, Value:c"}},
+  };
+  TMainForm designer;
+  designer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+  ByteMemo* memo = designer.Memo1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    memo->SetBytes(c.bytes);  // as a decode run shows it
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+
+    // Pasted over what the boxes kept from the case before.
+    Open();
+    for (ByteMemo* box : {templates_, data_}) {
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(box->Bytes(), c.bytes);
+    }
+    QTest::mouseClick(check_, Qt::LeftButton);
+    EXPECT_EQ(result_->count(), 0);
+    // A template that takes every line whole, typed over the pasted one.
+    QTest::keyClick(templates_, Qt::Key_A, Qt::ControlModifier);
+    TypeLines(templates_, {"(?P<line>[^\\r]+)"});
+    QTest::mouseClick(check_, Qt::LeftButton);
+    EXPECT_EQ(Items(result_), c.results);
+    EXPECT_TRUE(dlg_->grab().save(QStringLiteral(RULEBENCH_ARTIFACT_DIR "/rulebench_line_ends_%1.png").arg(&c - cases)));
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    CRegistryKey key(CRulebenchDlg::kRegistryKey, false);
+    EXPECT_EQ(key.ReadText(CRulebenchDlg::kTextValue), c.stored);
+  }
+  EXPECT_TRUE(designer.grab().save(QStringLiteral(RULEBENCH_ARTIFACT_DIR "/rulebench_line_ends_in_designer.png")));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Rulebench: tries receipt templates on sample receipt lines.
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/GuardedApplication.h"
 #include "checker/app/CRulebenchApp.h"

@@ -338,6 +338,9 @@ void TMainForm::ListBoxEndDrag(DragListBox* sender, QWidget* target) {
       sender == ListBox ? TemplateFragment::FieldFragment(text, length, *this)
                         : TemplateFragment::PrimitiveFragment(text, length, *this);
   if (fragment) Memo1->ReplaceSelection(*fragment);
+  // The keys go to the text the item was dropped on, not to the list the
+  // press on the item gave the focus to.
+  Memo1->setFocus();
 }
 
 // ---- Database ----

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -256,6 +257,48 @@ TEST_F(UnderWindowManagerTest, ReopensWhereItWasClosed) {
     if (!maximized) Shot("maskwright_reopened_under_openbox.png");
     Close();
   }
+}
+
+// Stored maximized at a place off the screen (a screen that is gone), the
+// window opens maximized where the screen is and is never shown normally.
+// Closed, it keeps as Left and Top the corner of the frame around the
+// inside Qt keeps for it shown normally (the frame measured as the window
+// manager draws the maximized window), so that opened again and shown
+// normally its frame is there, not lower and to the right by the frame.
+TEST_F(UnderWindowManagerTest, MaximizedNeverShownNormallyKeepsItsNormalPlace) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velmar\\POS\\Parser", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (const auto& [name, value] :
+       {std::pair{"Left", "3000"}, {"Top", "3000"}, {"Width", "900"}, {"Height", "600"}, {"State", "2"}}) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+  }
+  RegCloseKey(key);
+
+  Open();
+  const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+  // Maximized on the X server, and Qt told so (the window's inside and its
+  // frame where the server has them).
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const OnScreen at = WhereIs(*form_);
+    return form_->isMaximized() && at.frame == screen && form_->pos() == at.frame &&
+           form_->geometry().topLeft() == at.inside;
+  }));
+  const OnScreen maximized = WhereIs(*form_);
+  const QPoint normal_inside = form_->normalGeometry().topLeft();
+  const QPoint corner = normal_inside - (maximized.inside - maximized.frame);
+  Close();
+  EXPECT_EQ(Stored("Left") + "," + Stored("Top"), Text(corner)) << "closed maximized";
+
+  Open();
+  ASSERT_TRUE(form_->isMaximized());
+  form_->showNormal();
+  EXPECT_TRUE(FrameReaches(corner)) << "the frame is at " << Text(WhereIs(*form_).frame) << ", not at " << Text(corner);
+  Shot("maskwright_maximized_never_normal_shown_normal.png");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form_->pos() == corner; })) << "Qt has it at " << Text(form_->pos());
+  Close();
+  EXPECT_EQ(Stored("Left") + "," + Stored("Top"), Text(corner)) << "closed shown normally";
 }
 
 }  // namespace

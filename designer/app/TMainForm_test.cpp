@@ -454,6 +454,48 @@ TEST_F(MainFormTest, DropsFromBothListsReplaceTheSelection) {
   Shot("maskwright_after_drops.png");
 }
 
+// After a column is dropped onto the text and both questions are
+// answered, the keys go to the text again: Home, Shift+End and Ctrl+C,
+// pressed as a person presses them (to whatever has the focus), copy the
+// template line. The focus used to stay in the column list, and Ctrl+C
+// copied the column's name.
+TEST_F(MainFormTest, AfterADropTheKeysGoToTheText) {
+  const fs::path db = MakeDatabase("pos.db");
+  Open();
+  ChooseDatabase(0, QString::fromStdString(db.string()));
+  form_->Loaddatabase1->trigger();
+  ByteMemo* memo = form_->Memo1;
+  QWidget* view = memo->viewport();
+  const std::string sample = SampleReceipt::Text();
+  const size_t amount = sample.find("100.00");
+  QTest::mousePress(view, Qt::LeftButton, {}, memo->PointOf(amount));
+  SendMouse(view, QEvent::MouseMove, memo->PointOf(amount + 6), Qt::LeftButton);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, memo->PointOf(amount + 6));
+  ASSERT_EQ(memo->SelBytes(), "100.00");
+  WhenModal([this](QWidget* modal) {
+    ASSERT_EQ(modal, form_->Form3);
+    QListWidget* list = form_->Form3->ListBox1;
+    DoubleClickItem(list, list->item(1)->text());  // [%number%]
+    WhenModal([this](QWidget* second) {
+      ASSERT_EQ(second, form_->Form2);
+      QTest::mouseClick(form_->Form2->RadioButton1, Qt::LeftButton);  // No length
+      QTest::mouseClick(form_->Form2->Button1, Qt::LeftButton);
+    });
+  });
+  Drag(form_->ListBox, QStringLiteral("SUMMA"), memo, QPoint(30, 30));
+  const size_t line = sample.rfind("\r\n", amount) + 2;
+  const std::string templ = sample.substr(line, amount - line) + "(?P<SUMMA>[%number%]+)";
+  ASSERT_EQ(memo->text().LineBytes(memo->text().LineOf(amount)), templ);
+
+  QWindow* window = form_->windowHandle();
+  QTest::keyClick(window, Qt::Key_Home);
+  QTest::keyClick(window, Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), templ);  // the line is ASCII
+  EXPECT_EQ(memo->SelBytes(), templ);
+  Shot("maskwright_keys_after_drop.png");
+}
+
 TEST_F(MainFormTest, MarkFindAndReplaceOnTheSampleText) {
   Open();
   ByteMemo* memo = form_->Memo1;

@@ -4,7 +4,7 @@
 
 #include "designer/app/MaskwrightApplication.h"
 #include "designer/app/TMainForm.h"
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 #include "platform/app/DisplayCheck.h"
 
 int main(int argc, char** argv) {

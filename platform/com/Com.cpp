@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 #include "platform/com/OleAuto.h"
 #include "platform/registry/Registry.h"
 #include "platform/com/RegistryScript.h"

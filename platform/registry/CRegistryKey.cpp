@@ -3,6 +3,11 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+// How often ReadText asks again for a value that keeps growing.
+constexpr int kReadAttempts = 4;
+}  // namespace
+
 CRegistryKey::CRegistryKey(const char* subKey, bool create, HKEY root)
     : m_strSubKey(subKey) {
   m_lastError = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_ALL_ACCESS, &m_hKey);
@@ -42,6 +47,26 @@ std::string CRegistryKey::ReadString(const char* name, const char* defaultValue,
   }
   if (defaultValue == nullptr || !text.empty()) return text;
   return defaultValue;
+}
+
+std::optional<std::string> CRegistryKey::ReadText(const char* name) {
+  if (m_lastError != ERROR_SUCCESS) return std::nullopt;
+  // Another program may store a longer value between the size query and
+  // the read: then the read says so, and both are made again.
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    DWORD size = 0;
+    LONG result = RegQueryValueExA(m_hKey, name, nullptr, nullptr, nullptr, &size);
+    if (result == ERROR_FILE_NOT_FOUND) return std::string();
+    if (result != ERROR_SUCCESS) return std::nullopt;
+    std::string text(size, '\0');
+    result = RegQueryValueExA(m_hKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size);
+    if (result == ERROR_MORE_DATA) continue;
+    if (result == ERROR_FILE_NOT_FOUND) return std::string();
+    if (result != ERROR_SUCCESS) return std::nullopt;
+    text.resize(strnlen(text.data(), size));
+    return text;
+  }
+  return std::nullopt;
 }
 
 bool CRegistryKey::WriteString(const char* name, const char* value) {

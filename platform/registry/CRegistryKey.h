@@ -2,10 +2,12 @@
 // machine-wide key when it can be opened with full access, else the
 // user's, and creates it (machine first, then user) when asked. It reads
 // and writes string values and closes the key when it goes. Used on the
-// stack for one short task.
+// stack for one short task. A read stays inside its buffer and takes no
+// byte the query did not return.
 #ifndef POSBRIDGE_PLATFORM_REGISTRY_CREGISTRYKEY_H_
 #define POSBRIDGE_PLATFORM_REGISTRY_CREGISTRYKEY_H_
 
+#include <optional>
 #include <string>
 
 #include "platform/registry/Registry.h"
@@ -29,6 +31,12 @@ class CRegistryKey {
   // or longer than maxBytes. With a default, an empty text yields the
   // default.
   std::string ReadString(const char* name, const char* defaultValue, int maxBytes);
+
+  // The whole value, however long: its bytes up to the first NUL or the
+  // end of the data. Empty when the value is missing; none when it could
+  // not be read (the key is not open, or the query failed), so that a
+  // caller can tell a text it never read from an empty one.
+  std::optional<std::string> ReadText(const char* name);
 
   // Stores value as REG_SZ of strlen(value) bytes (no NUL); false when the
   // key is not open or the write fails.

@@ -91,6 +91,36 @@ TEST_F(RegistryKeyTest, TextLongerThanTheLimitIsNotReadPastIt) {
   EXPECT_EQ(key.ReadString("text", nullptr, 10241), std::string(10241, 'y'));
 }
 
+// A text read whole, whatever its length; a missing value is the empty
+// text, and one that cannot be read is no text at all.
+TEST_F(RegistryKeyTest, ReadTextTakesTheWholeValue) {
+  const std::string texts[] = {
+      "",
+      std::string(10240, 'z'),
+      std::string(12000, 'y'),
+      std::string(1 << 20, 'x'),
+  };
+  for (const std::string& text : texts) {
+    CRegistryKey key(kKey, true);
+    ASSERT_TRUE(key.WriteString("text", text.c_str()));
+    EXPECT_EQ(key.ReadText("text"), text) << text.size() << " bytes";
+  }
+  CRegistryKey key(kKey, true);
+  // Stored with its NUL, or with bytes after one: the text ends there.
+  const std::string with_nul("ab\0cd", 5);
+  HKEY raw = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &raw), ERROR_SUCCESS);
+  RegSetValueExA(raw, "nul", 0, REG_SZ, reinterpret_cast<const BYTE*>(with_nul.data()), 5);
+  EXPECT_EQ(key.ReadText("nul"), "ab");
+  EXPECT_EQ(key.ReadText("missing"), "");
+  // The key deleted by another program after it was opened.
+  RegCloseKey(raw);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey), ERROR_SUCCESS);
+  EXPECT_EQ(key.ReadText("text"), std::nullopt);
+  CRegistryKey closed(kKey, false);
+  EXPECT_EQ(closed.ReadText("text"), std::nullopt);
+}
+
 TEST_F(RegistryKeyTest, KeyThatCannotBeOpenedReadsDefaultsAndWritesNothing) {
   CRegistryKey key(kKey, false);
   EXPECT_FALSE(key.IsOpen());

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/KeepAttributes.h"
-#include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/file/KeepAttributes.h"
+#include "platform/file/RegularFile.h"
+#include "platform/file/SaveFile.h"
 #include "platform/registry/HiveLock.h"
 #include "platform/registry/LinkWalk.h"
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file/MayTrustOwner.h"
+
 namespace platform {
 namespace {
 
@@ -53,15 +55,7 @@ bool MayFollow(const std::string& folder, const std::string& link, const struct 
 }  // namespace
 
 bool LinkWalk::MayTrust(const std::string& folder, uid_t owner, std::string* reason) {
-  if (owner == geteuid()) return true;
-  struct stat holder {};
-  if (stat(folder.c_str(), &holder) != 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  if (holder.st_uid == owner) return true;
-  reason->clear();
-  return (holder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return MayTrustOwner(folder, owner, SharedFolders::kWritableByOthers, reason);
 }
 
 LinkWalk LinkWalk::Follow(const std::string& path) {

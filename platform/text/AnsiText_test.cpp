@@ -43,6 +43,8 @@ TEST(AnsiText, WhatCannotBeCarriedIsAQuestionMark) {
       {"\xE0\x80\x80", "???"},                // overlong NUL
       {"\xED\xA0\x80", "???"},                // a surrogate
       {"\xF4\x90\x80\x80", "????"},           // past U+10FFFF
+      {"\xF5\x80\x80\x80", "????"},           // a lead byte past F4 starts nothing
+      {"\xF7\xBF\xBF\xBF", "????"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.ansi;
 }

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
 #include "tcpclient/HostMessages.h"

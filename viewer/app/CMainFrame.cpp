@@ -12,7 +12,7 @@
 #include <iterator>
 #include <new>
 
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 #include "viewer/EditText.h"
 #include "viewer/app/CTallyviewApp.h"
 #include "viewer/app/CheckedPrintDialog.h"

@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <string>
 
-#include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/file/RegularFile.h"
+#include "platform/file/SaveFile.h"
 #include "platform/dialogs/FileDialog.h"
 #include "viewer/ProtocolLog.h"
 #include "viewer/app/CTallyviewView.h"

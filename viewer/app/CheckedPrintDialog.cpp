@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <string>
 
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 namespace {
 

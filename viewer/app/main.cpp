@@ -1,5 +1,5 @@
 // Tallyview: shows what transaction journals say, by a view configuration.
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/GuardedApplication.h"
 #include "viewer/app/CTallyviewApp.h"

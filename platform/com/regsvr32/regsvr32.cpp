@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 #include "platform/com/Com.h"
 
 namespace {

@@ -489,6 +489,7 @@ bool ByteMemo::HandleKey(QKeyEvent* event, bool apply) {
     if (apply) Type(QStringLiteral("\n"));
     return true;
   }
+  if (tab_changes_focus_ && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) return false;
   const QString typed = event->text();
   if (typed.isEmpty() || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
   if (!std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint() || c == u'\t'; })) return false;
@@ -616,8 +617,11 @@ QVariant ByteMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
   }
 }
 
-// TAB is typed into the text, not a move to the next control.
-bool ByteMemo::focusNextPrevChild(bool) { return false; }
+// TAB is typed into the text, not a move to the next control, unless the
+// owner said otherwise.
+bool ByteMemo::focusNextPrevChild(bool next) {
+  return tab_changes_focus_ && QAbstractScrollArea::focusNextPrevChild(next);
+}
 
 // ---- The edit control's menu ----
 

@@ -24,7 +24,8 @@
 // area's. Adding lines at the end costs in proportion to the lines added,
 // however long the text is. The right button opens the edit
 // control's menu (Undo, Cut, Copy, Paste, Delete, Select All) unless the
-// owner asks for a custom one.
+// owner asks for a custom one. TAB is typed into the text unless the owner
+// lets it move the focus (a box of a dialog).
 #ifndef POSBRIDGE_PLATFORM_MEMO_QT_BYTEMEMO_H_
 #define POSBRIDGE_PLATFORM_MEMO_QT_BYTEMEMO_H_
 
@@ -72,6 +73,10 @@ class ByteMemo : public QAbstractScrollArea {
   // The bytes that Enter types and that a line break of pasted or encoded
   // text becomes.
   void SetNewLine(std::string_view bytes) { new_line_ = bytes; }
+
+  // Whether TAB and Shift+TAB move the focus to the next and previous
+  // control instead of typing a TAB (off unless set).
+  void SetTabChangesFocus(bool yes) { tab_changes_focus_ = yes; }
 
   // Bytes as the text shows them, and text as bytes (line breaks as
   // SetNewLine set them).
@@ -170,6 +175,7 @@ class ByteMemo : public QAbstractScrollArea {
 
   MemoText text_;
   std::string new_line_{MemoCodec::kCrLfBytes};
+  bool tab_changes_focus_ = false;
   bool copy_available_ = false;
   bool undo_available_ = false;
   qreal cell_ = 8;  // the width of a column

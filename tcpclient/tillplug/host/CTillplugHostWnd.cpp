@@ -15,8 +15,8 @@
 #include <climits>
 #include <string_view>
 
-#include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/file/RegularFile.h"
+#include "platform/file/SaveFile.h"
 #include "platform/text/AnsiText.h"
 #include "platform/control/qt/CPainterDC.h"
 #include "tcpclient/HostMessages.h"

@@ -8,7 +8,7 @@
 // error, where it can be copied from a terminal.
 #include <cstdio>
 
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/GuardedApplication.h"
 #include "platform/com/Com.h"

@@ -3,9 +3,15 @@
 // one is complete: the bytes go to a temporary file beside it, which then
 // replaces it. A link is followed to its end, so the link stays a link and
 // the file there gets the new bytes; a link whose end is missing makes the
-// file there, in a folder that must exist. The new file keeps what the
-// old one carried (KeepAttributes: mode, group, owner when root saves, ACL
-// and extended attributes), so no one may do more with it than before.
+// file there, in a folder that must exist. Links are followed as the
+// kernel follows them where it protects them (fs.protected_symlinks),
+// whatever the machine's setting: another user's link in a sticky folder
+// others may write, which may have been planted there, is refused with the
+// reason. The new file keeps what the old one carried (KeepAttributes:
+// mode, group, owner when root saves, ACL and extended attributes), so no
+// one may do more with it than before; a file that is new gets what
+// open(O_CREAT, 0666) gives any file there (the umask, or the folder's
+// default ACL).
 //
 // Where a replacement would change what the file is (a second hard link,
 // which it would split off; another user's file, which would become this
@@ -21,8 +27,8 @@
 // size limit) is followed by one that says why, so it is reported ("No
 // space left on device", "File too large") and no temporary file is left
 // behind when SaveFile returns.
-#ifndef POSBRIDGE_PLATFORM_SAVEFILE_H_
-#define POSBRIDGE_PLATFORM_SAVEFILE_H_
+#ifndef POSBRIDGE_PLATFORM_FILE_SAVEFILE_H_
+#define POSBRIDGE_PLATFORM_FILE_SAVEFILE_H_
 
 #include <string>
 #include <string_view>
@@ -41,4 +47,4 @@ bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace platform
 
-#endif  // POSBRIDGE_PLATFORM_SAVEFILE_H_
+#endif  // POSBRIDGE_PLATFORM_FILE_SAVEFILE_H_

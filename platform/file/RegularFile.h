@@ -11,8 +11,8 @@
 // CheckBeforeRead and CheckBeforeWrite are the same rule without an open:
 // before a read (or a load by another library) the path must name a
 // regular file; before a write nothing may be there yet, or a regular file.
-#ifndef POSBRIDGE_PLATFORM_REGULARFILE_H_
-#define POSBRIDGE_PLATFORM_REGULARFILE_H_
+#ifndef POSBRIDGE_PLATFORM_FILE_REGULARFILE_H_
+#define POSBRIDGE_PLATFORM_FILE_REGULARFILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -73,4 +73,4 @@ class RegularFile {
 
 }  // namespace platform
 
-#endif  // POSBRIDGE_PLATFORM_REGULARFILE_H_
+#endif  // POSBRIDGE_PLATFORM_FILE_REGULARFILE_H_

@@ -1,4 +1,4 @@
-#include "platform/FileSizeSignal.h"
+#include "platform/file/FileSizeSignal.h"
 
 #include <signal.h>
 

@@ -1,7 +1,8 @@
-#include "platform/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <thread>
 
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/WaitForChild.h"
 
 namespace platform {
 namespace {
@@ -150,6 +153,50 @@ TEST_F(RegularFileTest, ReadAllReadsToTheEndWithoutTrustingTheClaimedSize) {
   EXPECT_EQ(huge.error(), "Not enough memory");
   EXPECT_EQ(bytes, "");
   EXPECT_EQ(lseek(huge.fd(), 0, SEEK_CUR), 0);
+}
+
+// A /proc file claims no size and gives a page or so per read, whatever
+// room is offered: it is read to its end, not to the end of its first
+// read. The file: the memory map of a child that waits, with a few hundred
+// mappings, so it is long and does not change while it is read twice.
+TEST_F(RegularFileTest, ReadAllReadsAProcFileLongerThanOneRead) {
+  int ready[2];
+  int hold[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr size_t kPages = 400;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* area = mmap(nullptr, kPages * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) _exit(1);
+    // Every other page closed: a mapping of its own each.
+    for (size_t i = 0; i < kPages; i += 2) {
+      if (mprotect(static_cast<char*>(area) + i * page, page, PROT_NONE) != 0) _exit(2);
+    }
+    char byte = 0;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    close(hold[1]);
+    (void)!read(hold[0], &byte, 1);  // until the test closes its end
+    _exit(0);
+  }
+  close(ready[1]);
+  close(hold[0]);
+  char byte = 0;
+  const bool waiting = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  const std::string maps = "/proc/" + std::to_string(child) + "/maps";
+  std::string bytes;
+  RegularFile file = RegularFile::Open(maps);
+  const bool read_all = file.ReadAll(&bytes);
+  const std::string expected = testsupport::FileBytes(maps);
+  close(hold[1]);
+  EXPECT_EQ(testsupport::WaitForChild(child), 0);
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(read_all) << file.error();
+  EXPECT_GT(expected.size(), size_t{16} << 10);  // many reads long
+  EXPECT_EQ(bytes, expected);
 }
 
 TEST_F(RegularFileTest, ReadAllRefusesPastItsLimitAndReportsReadErrors) {

@@ -1,4 +1,4 @@
-#include "platform/KeepAttributes.h"
+#include "platform/file/KeepAttributes.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>

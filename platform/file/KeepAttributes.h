@@ -11,8 +11,8 @@
 //     own bits), and none the old file lacked (such as an ACL the new
 //     file took from its folder's default).
 // Both SaveFile and the registry's hive writer replace files through it.
-#ifndef POSBRIDGE_PLATFORM_KEEPATTRIBUTES_H_
-#define POSBRIDGE_PLATFORM_KEEPATTRIBUTES_H_
+#ifndef POSBRIDGE_PLATFORM_FILE_KEEPATTRIBUTES_H_
+#define POSBRIDGE_PLATFORM_FILE_KEEPATTRIBUTES_H_
 
 #include <sys/stat.h>
 
@@ -28,4 +28,4 @@ bool KeepAttributes(const std::string& old_path, const struct stat& old, int fd)
 
 }  // namespace platform
 
-#endif  // POSBRIDGE_PLATFORM_KEEPATTRIBUTES_H_
+#endif  // POSBRIDGE_PLATFORM_FILE_KEEPATTRIBUTES_H_
