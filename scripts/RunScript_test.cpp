@@ -66,8 +66,7 @@ class RunScriptTest : public ::testing::Test {
 // display, a console program starts all the same, and a windowed one is
 // refused with the command that starts it under a virtual display.
 TEST_F(RunScriptTest, BuildsInTheRepositoryAndStartsTheProgramWhereItWasCalled) {
-  // Set up, configured and built there (with as many jobs as there are
-  // cores).
+  // Set up, then configured and built in the repository's build folder.
   const std::string build = (repo_ / "build").string();
   const std::string built = "setup\ncmake -S " + repo_.string() + " -B " + build +
                             " -G Ninja -DCMAKE_BUILD_TYPE=Release\ncmake --build " + build + " -j ";
@@ -77,7 +76,7 @@ TEST_F(RunScriptTest, BuildsInTheRepositoryAndStartsTheProgramWhereItWasCalled) 
     std::string display;
     std::string arguments;
     int status;
-    std::string output;  // after the build's own lines
+    std::string output;  // all it printed: setup and cmake here print nothing
   } rows[] = {
       {"a journal of the caller's folder", "DISPLAY=:0", "tallyview 'my journal.xml' -x",
        0, "tallyview in " + caller_.string() + ":\n[my journal.xml]\n[-x]\n"},

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kPollMilliseconds = 20;
-constexpr int kActiveMilliseconds = 5000;
+constexpr int kActiveMilliseconds = 10000;
 
 class KeyScript : public QObject {
  public:
