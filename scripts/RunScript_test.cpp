@@ -85,6 +85,8 @@ TEST_F(RunScriptTest, BuildsInTheRepositoryAndStartsTheProgramWhereItWasCalled) 
       {"a console program needs no display", "", "tillwire_host 9105", 0,
        "tillwire_host in " + caller_.string() + ":\n[9105]\n"},
       {"nor does regsvr32", "", "regsvr32 lib.so", 0, "regsvr32 in " + caller_.string() + ":\n[lib.so]\n"},
+      {"a windowed program told its platform", "", "tallyview -platform offscreen", 0,
+       "tallyview in " + caller_.string() + ":\n[-platform]\n[offscreen]\n"},
       {"a windowed program does", "", "tallyview \"it's.xml\"", 1,
        "scripts/run: no display can be reached (DISPLAY is not set). Start it under a virtual one: xvfb-run -a " +
            run + " tallyview 'it'\\''s.xml'\n"},
