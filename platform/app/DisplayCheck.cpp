@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ShellWord.h"
+#include "platform/app/PlatformPlugins.h"
 
 namespace platform {
 
@@ -21,6 +22,7 @@ namespace {
 constexpr char kDefaultPlatform[] = "xcb";
 constexpr char kXcb[] = "xcb";
 constexpr std::string_view kWayland = "wayland";  // "wayland", "wayland-egl", ...
+constexpr char kWaylandPackage[] = "qt6-wayland";
 constexpr char kDefaultWaylandSocket[] = "wayland-0";
 
 std::string Env(const char* name) {
@@ -45,9 +47,10 @@ std::string OptionValue(int argc, const char* const* argv, const char* option) {
 // The platforms Qt tries, in order, as given ("name:arguments;...").
 std::string PlatformList(int argc, const char* const* argv) {
   std::string platforms = kDefaultPlatform;
-  const std::string session = Env("XDG_SESSION_TYPE");
-  if (session == "x11") platforms = kXcb;
-  if (session == "wayland") platforms = std::string(kWayland) + ";" + platforms;
+  // Set, even empty: Qt tries Wayland first.
+  if (std::getenv("WAYLAND_DISPLAY") != nullptr || Env("XDG_SESSION_TYPE") == kWayland) {
+    platforms = std::string(kWayland) + ";" + platforms;
+  }
   const std::string variable = Env("QT_QPA_PLATFORM");
   if (!variable.empty()) platforms = variable;
   const std::string option = OptionValue(argc, argv, "-platform");
@@ -69,6 +72,18 @@ std::vector<std::string> PlatformNames(const std::string& list) {
   return names;
 }
 
+// The platform plugin folder Qt is told of; empty when none.
+std::string PluginFolder(int argc, const char* const* argv) {
+  const std::string option = OptionValue(argc, argv, "-platformpluginpath");
+  return option.empty() ? Env("QT_QPA_PLATFORM_PLUGIN_PATH") : option;
+}
+
+std::string NoPlugin(const std::string& name) {
+  std::string reason = "no Qt platform plugin \"" + name + "\"";
+  if (PlatformPlugins::Key(name).starts_with(kWayland)) reason += std::string(" (the package ") + kWaylandPackage + " has it)";
+  return reason;
+}
+
 std::string XcbUnreachable(int argc, const char* const* argv) {
   const std::string option = OptionValue(argc, argv, "-display");
   const std::string display = option.empty() ? Env("DISPLAY") : option;
@@ -85,10 +100,10 @@ std::string XcbUnreachable(int argc, const char* const* argv) {
 
 std::string WaylandUnreachable() {
   if (!Env("WAYLAND_SOCKET").empty()) return "";  // a connection handed over
-  std::string name = Env("WAYLAND_DISPLAY");
-  if (name.empty()) name = kDefaultWaylandSocket;
+  const char* variable = std::getenv("WAYLAND_DISPLAY");
+  const std::string name = variable != nullptr ? variable : kDefaultWaylandSocket;
   std::string path = name;
-  if (name.front() != '/') {
+  if (!name.starts_with('/')) {
     const std::string runtime = Env("XDG_RUNTIME_DIR");
     if (runtime.empty()) return "XDG_RUNTIME_DIR is not set, where the Wayland socket is";
     path = runtime + "/" + name;
@@ -105,35 +120,56 @@ std::string WaylandUnreachable() {
   return connected ? "" : failure;
 }
 
-}  // namespace
-
-std::string DisplayCheck::Unreachable(int argc, const char* const* argv) {
-  std::string reasons;
-  for (const std::string& name : PlatformNames(PlatformList(argc, argv))) {
-    std::string reason;
-    if (name == kXcb) {
-      reason = XcbUnreachable(argc, argv);
-    } else if (name.starts_with(kWayland)) {
-      reason = WaylandUnreachable();
-    }
-    if (reason.empty()) return "";  // this one Qt can start on
-    if (reasons.find(reason) != std::string::npos) continue;
-    reasons += (reasons.empty() ? "" : "; ") + reason;
-  }
-  return reasons;
+// Adds `reason` to `reasons` unless it is there already.
+void AddReason(const std::string& reason, std::string* reasons) {
+  if (reasons->find(reason) != std::string::npos) return;
+  *reasons += (reasons->empty() ? "" : "; ") + reason;
 }
 
-std::string DisplayCheck::Message(const std::string& name, const std::string& reason, int argc,
+}  // namespace
+
+DisplayCheck::Obstacle DisplayCheck::Find(int argc, const char* const* argv) {
+  const PlatformPlugins plugins(PluginFolder(argc, argv));
+  Obstacle obstacle;
+  for (const std::string& name : PlatformNames(PlatformList(argc, argv))) {
+    const std::string platform = PlatformPlugins::Key(name);
+    std::string reason;
+    bool display = true;
+    if (!plugins.Has(platform)) {
+      reason = NoPlugin(name);
+      display = false;
+    } else if (platform == kXcb) {
+      reason = XcbUnreachable(argc, argv);
+      obstacle.x = true;
+    } else if (platform.starts_with(kWayland)) {
+      reason = WaylandUnreachable();
+    }
+    if (reason.empty()) return Obstacle();  // this one Qt can start
+    obstacle.display = obstacle.display || display;
+    AddReason(reason, &obstacle.reason);
+  }
+  if (!obstacle.display) {
+    std::string names;
+    for (const std::string& name : plugins.Names()) names += (names.empty() ? "" : ", ") + name;
+    obstacle.reason += "; the platforms Qt has: " + (names.empty() ? std::string("none") : names);
+  }
+  return obstacle;
+}
+
+std::string DisplayCheck::Message(const std::string& name, const Obstacle& obstacle, int argc,
                                   const char* const* argv) {
-  std::string command = "xvfb-run -a";
-  for (int i = 0; i < argc; ++i) command += " " + ShellWord(argv[i]);
-  return name + ": no display can be reached (" + reason + "). Start it under a virtual one: " + command;
+  if (!obstacle.display) return name + ": cannot start (" + obstacle.reason + ")";
+  std::string line = name + ": no display can be reached (" + obstacle.reason + ")";
+  if (!obstacle.x) return line;
+  line += ". Start it under a virtual one: xvfb-run -a";
+  for (int i = 0; i < argc; ++i) line += " " + ShellWord(argv[i]);
+  return line;
 }
 
 bool DisplayCheck::Check(const std::string& name, int argc, const char* const* argv) {
-  const std::string reason = Unreachable(argc, argv);
-  if (reason.empty()) return true;
-  std::fprintf(stderr, "%s\n", Message(name, reason, argc, argv).c_str());
+  const Obstacle obstacle = Find(argc, argv);
+  if (obstacle.reason.empty()) return true;
+  std::fprintf(stderr, "%s\n", Message(name, obstacle, argc, argv).c_str());
   return false;
 }
 
