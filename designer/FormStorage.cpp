@@ -7,6 +7,7 @@
 
 #include "designer/ConnectionString.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryOperation.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ FormStorage FormStorage::Load() {
 }
 
 bool FormStorage::Save() const {
+  // One operation: a lock another program holds is waited for once.
+  const platform::RegistryOperation operation;
   Key key(true);
   if (!key.ok()) return false;
   bool ok = key.SetText(kFindText, find_text);

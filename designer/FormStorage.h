@@ -52,7 +52,9 @@ class FormStorage {
 
   // The settings stored, with the defaults for whatever is not.
   static FormStorage Load();
-  // Stores every setting; false when the key cannot be written.
+  // Stores every setting, as one registry operation (platform/registry/
+  // RegistryOperation.h): a lock another program holds is waited for once,
+  // 5 s at most. False when the key cannot be written.
   bool Save() const;
 };
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include "platform/registry/Registry.h"
+#include "testsupport/LockHolder.h"
 #include "testsupport/TempRegistryDir.h"
 
 namespace {
@@ -144,6 +147,34 @@ TEST(FormStorageTest, RegistryThatRefusesWritesIsReported) {
   platform::SetHiveReadOnly(HKEY_CURRENT_USER, true);
   EXPECT_FALSE(FormStorage().Save());
   EXPECT_EQ(FormStorage::Load().left_panel_width, 521);
+}
+
+// Storing the settings is one registry operation: while another program
+// holds the user hive's lock, Save fails within 10 s in all, says why once
+// on standard error, and the hive keeps its bytes. Each of the thirteen
+// values waited 5 s of its own (65 s, said thirteen times).
+TEST(FormStorageTest, SaveGivesUpOnAHeldLockWithinSeconds) {
+  testsupport::TempRegistryDir dir;
+  FormStorage s;
+  s.placement = FormStorage::Placement{10, 20, 900, 600, FormStorage::kNormal};
+  ASSERT_TRUE(s.Save());
+  const std::string before = HiveText(dir);
+  testsupport::LockHolder holder(dir.path() / "HKEY_CURRENT_USER.reg.lock");
+  ASSERT_TRUE(holder.held()) << holder.error();
+  s.folder = "/var/log/pos";
+  s.model_index = 36;
+  testing::internal::CaptureStderr();
+  auto save = std::async(std::launch::async, [&s] { return s.Save(); });
+  const bool answered = save.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_EQ(holder.Release(), 0);  // lets a save still waiting go
+  const bool saved = save.get();
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answered) << "the save still waited for the lock after 10 s";
+  EXPECT_FALSE(saved);
+  const std::string held = "is held by another program";
+  EXPECT_NE(messages.find(held), std::string::npos) << messages;
+  EXPECT_EQ(messages.find(held), messages.rfind(held)) << messages;
+  EXPECT_EQ(HiveText(dir), before);
 }
 
 }  // namespace

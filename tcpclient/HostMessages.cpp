@@ -1,11 +1,9 @@
 #include "tcpclient/HostMessages.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
-#include "platform/ShellWord.h"
-#include "platform/registry/HiveStore.h"
+#include "platform/com/RegistrationAdvice.h"
 #include "platform/control/OleCtl.h"
 #include "platform/com/Stream.h"
 
@@ -86,16 +84,22 @@ std::string HResultText(HRESULT hr) {
 }
 
 std::string RegisterCommand(const std::string& regsvr32, const std::string& module) {
-  const std::string folder =
-      std::filesystem::path(platform::HiveStore::FilePath(platform::Hive::kClassesRoot))
-          .parent_path()
-          .string();
-  return std::string(platform::HiveStore::kFolderVariable) + "=" + platform::ShellWord(folder) + " " +
-         platform::ShellWord(regsvr32) + " " + platform::ShellWord(module);
+  return platform::InRegistryFolder(platform::ClassesRootFolder(),
+                                    platform::CommandLine({regsvr32, module}));
 }
 
 std::string NotRegisteredText(const std::string& what, const std::string& program,
                               const std::string& command) {
   return what + " is not registered. Register it, then start " + program + " again:\n" +
          command;
+}
+
+std::string NotRegisteredAdvice(const std::string& what, const std::string& program,
+                                const std::string& start, const std::string& regsvr32,
+                                const std::string& module) {
+  const std::string refusal = platform::ClassesRootRefusal();
+  if (refusal.empty()) return NotRegisteredText(what, program, RegisterCommand(regsvr32, module));
+  return what + " is not registered. " +
+         platform::RegistrationRefusedText(platform::CommandLine({regsvr32, module}), refusal,
+                                           program, start);
 }

@@ -1,6 +1,8 @@
 // Texts of the host programs (tillwire_host, tillplug_host) that say more
-// than "failed": error codes with their names beside the hex, and the
-// command that registers a component in the registry folder in use.
+// than "failed": error codes with their names beside the hex, and how to
+// register a component so that the host finds it: the command for the
+// registry folder in use, or, where this user may not write that folder,
+// what they may run instead.
 #ifndef POSBRIDGE_TCPCLIENT_HOSTMESSAGES_H_
 #define POSBRIDGE_TCPCLIENT_HOSTMESSAGES_H_
 
@@ -27,5 +29,16 @@ std::string RegisterCommand(const std::string& regsvr32, const std::string& modu
 // followed by the command.
 std::string NotRegisteredText(const std::string& what, const std::string& program,
                               const std::string& command);
+
+// What the host `program` says when the class `what` is not registered,
+// for the component library `module` and the regsvr32 program `regsvr32`:
+// NotRegisteredText with RegisterCommand where this user may write the
+// registry folder in use; where not, "<what> is not registered. " and
+// platform::RegistrationRefusedText (as root, or with a registry folder of
+// their own, with which `start`, the command line that started the host,
+// must be run too).
+std::string NotRegisteredAdvice(const std::string& what, const std::string& program,
+                                const std::string& start, const std::string& regsvr32,
+                                const std::string& module);
 
 #endif  // POSBRIDGE_TCPCLIENT_HOSTMESSAGES_H_

@@ -1,6 +1,7 @@
 // AsOtherUser: for tests of permissions, which root passes whatever they
 // say. Runs `body` in a child process that is not root (user and group
-// `kNobody` when the test runs as root, the test's own user otherwise) and
+// `user`, kNobody unless named, when the test runs as root; the test's own
+// user otherwise) and
 // gives body's return value as the child's exit status, or -1 when the
 // child did not exit normally. Assertions inside body do not reach the
 // test: body says what it found through its return value. A body still
@@ -23,11 +24,11 @@ namespace testsupport {
 inline constexpr uid_t kNobody = 65534;
 
 inline int AsOtherUser(const std::function<int()>& body,
-                       std::chrono::seconds limit = kChildDeadline) {
+                       std::chrono::seconds limit = kChildDeadline, uid_t user = kNobody) {
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) {
       _exit(126);
     }
     _exit(body());

@@ -17,6 +17,7 @@
 #include "platform/control/qt/DialogUnits.h"
 #include "platform/memo/qt/ByteMemo.h"
 #include "platform/registry/CRegistryKey.h"
+#include "platform/registry/RegistryOperation.h"
 #include "platform/text/AnsiText.h"
 
 namespace {
@@ -118,6 +119,8 @@ void CRulebenchDlg::SaveTexts() {
   UpdateData(true);
   // Failures are not reported: the texts are simply not kept. A text that
   // could not be read left its box empty: that is not written over it.
+  // One registry operation: a lock another program holds is waited for once.
+  const platform::RegistryOperation operation;
   CRegistryKey key(kRegistryKey, true);
   if (m_templatesRead || !m_strTemplates.empty()) key.WriteString(kTemplateValue, m_strTemplates.c_str());
   if (m_dataRead || !m_strData.empty()) key.WriteString(kTextValue, m_strData.c_str());

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "platform/registry/CRegistryKey.h"
 #include "platform/registry/Registry.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/LockHolder.h"
 #include "testsupport/OffscreenApplication.h"
 #include "testsupport/TempRegistryDir.h"
 
@@ -246,6 +248,35 @@ TEST_F(RulebenchDlgTest, LongStoredTextsAreShownWholeAndStayStored) {
   CRegistryKey key(CRulebenchDlg::kRegistryKey, false);
   EXPECT_TRUE(key.ReadText(CRulebenchDlg::kTemplateValue) == templ);
   EXPECT_TRUE(key.ReadText(CRulebenchDlg::kTextValue) == data);
+}
+
+// Closing stores both texts as one registry operation: while another
+// program holds the hive's lock, the close gives up within 10 s, says why
+// once, and the hive keeps its bytes. Each text waited 5 s of its own.
+TEST_F(RulebenchDlgTest, CloseWhileAnotherProgramHoldsTheLockGivesUpWithinSeconds) {
+  Open();
+  TypeLines(templates_, {"t"});
+  TypeLines(data_, {"d"});
+  dlg_->close();
+  const fs::path hive = dir_ / "HKEY_LOCAL_MACHINE.reg";  // where the texts went
+  const std::string before = testsupport::FileBytes(hive);
+  ASSERT_NE(before.find("RULEBENCH"), std::string::npos) << before;
+  Open();
+  TypeLines(templates_, {"other"});
+  TypeLines(data_, {"texts"});
+  testsupport::LockHolder holder(fs::path(hive.string() + ".lock"));
+  ASSERT_TRUE(holder.held()) << holder.error();
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  dlg_->close();
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(holder.Release(), 0);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  const std::string held = "is held by another program";
+  EXPECT_NE(messages.find(held), std::string::npos) << messages;
+  EXPECT_EQ(messages.find(held), messages.rfind(held)) << messages;
+  EXPECT_EQ(testsupport::FileBytes(hive), before);
 }
 
 TEST_F(RulebenchDlgTest, CompileFailureListsNothing) {

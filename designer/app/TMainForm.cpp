@@ -34,6 +34,7 @@
 #include "designer/app/ReplaceDialog.h"
 #include "designer/app/TForm2.h"
 #include "designer/app/TForm3.h"
+#include "platform/registry/RegistryOperation.h"
 #include "platform/text/AnsiText.h"
 
 namespace {
@@ -470,9 +471,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::closeEvent(QCloseEvent* event) {
   closing_ = true;
   run_.RequestStop();
+  // One registry operation: a lock another program holds is waited for
+  // once, and the box says what stopped it.
+  const platform::RegistryOperation operation;
   if (!SaveState()) {
-    ShowError(QStringLiteral("The settings could not be stored under HKEY_CURRENT_USER\\%1.")
-                  .arg(QString::fromLatin1(FormStorage::kKey)));
+    const QString why = QString::fromLocal8Bit(operation.reason());
+    ShowError(QStringLiteral("The settings could not be stored under HKEY_CURRENT_USER\\%1%2.")
+                  .arg(QString::fromLatin1(FormStorage::kKey), why.isEmpty() ? why : QStringLiteral(": ") + why));
   }
   ReplaceDialog1->close();
   event->accept();

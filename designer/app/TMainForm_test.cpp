@@ -1269,9 +1269,9 @@ TEST_F(MainFormTest, ExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
 // The whole program, started as a user starts it, its window closed by the
 // test plugin keyscript: closing stores the settings. Under a file size
 // limit that no hive fits (`ulimit -f 0`) that write fails with "File too
-// large", and the program says that the settings could not be stored and
-// ends normally, where SIGXFSZ, which the kernel sends with the failure,
-// would end it. Without the limit it closes without a word.
+// large", and the program says that the settings could not be stored, and
+// why, and ends normally, where SIGXFSZ, which the kernel sends with the
+// failure, would end it. Without the limit it closes without a word.
 TEST(MaskwrightProgram, SettingsPastTheFileSizeLimitAreSaidAndTheProgramEndsNormally) {
   testsupport::TempRegistryDir registry;
   auto env = testsupport::UserEnvironmentIn(registry.path() / "home");
@@ -1279,7 +1279,8 @@ TEST(MaskwrightProgram, SettingsPastTheFileSizeLimitAreSaidAndTheProgramEndsNorm
   env["QT_PLUGIN_PATH"] = MASKWRIGHT_TEST_PLUGINS;
   env["KEYSCRIPT_KEYS"] = "";
   const std::string message =
-      "message box: The settings could not be stored under HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser.";
+      "message box: The settings could not be stored under HKEY_CURRENT_USER\\Software\\Velmar\\POS\\Parser: " +
+      (registry.path() / "HKEY_CURRENT_USER.reg").string() + ": cannot be written: File too large.";
   for (const bool limited : {true, false}) {
     const std::string limit = limited ? "ulimit -f 0 && " : "";
     testsupport::ChildProcess program(

@@ -18,6 +18,7 @@
 #include "platform/file/SaveFile.h"
 #include "platform/registry/HiveLock.h"
 #include "platform/registry/LinkWalk.h"
+#include "platform/registry/RegistryOperation.h"
 
 namespace platform {
 namespace {
@@ -57,9 +58,12 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return !ec;
 }
 
-// Says why a hive could not be written.
+// Says why a hive could not be written, and keeps it as the running
+// operation's reason.
 void SayCannotWrite(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "registry: %s: cannot be written: %s\n", path.c_str(), reason.c_str());
+  const std::string text = path + ": cannot be written: " + reason;
+  std::fprintf(stderr, "registry: %s\n", text.c_str());
+  RegistryOperation::Note(text);
 }
 
 // True for the name of a temporary file beside the hive file `base`.
@@ -110,13 +114,15 @@ const char* HiveStore::RootName(Hive hive) {
   return "";
 }
 
+std::string HiveStore::UserFolder() {
+  return UserConfigFolder() + "/" + kUserSubFolder;
+}
+
 std::string HiveStore::FilePath(Hive hive) {
   const std::string file = std::string(RootName(hive)) + ".reg";
   const std::string folder = Getenv(kFolderVariable);
   if (!folder.empty()) return folder + "/" + file;
-  if (hive == Hive::kCurrentUser) {
-    return UserConfigFolder() + "/" + kUserSubFolder + "/" + file;
-  }
+  if (hive == Hive::kCurrentUser) return UserFolder() + "/" + file;
   return std::string(kMachineFolder) + "/" + file;
 }
 
@@ -192,12 +198,17 @@ std::shared_ptr<const RegistryHive> HiveStore::Read(Hive hive) {
   return Refresh(hive).content;
 }
 
-bool HiveStore::Writable(Hive hive) {
+bool HiveStore::Writable(Hive hive) { return WhyNotWritable(hive).empty(); }
+
+std::string HiveStore::WhyNotWritable(Hive hive) {
   std::lock_guard<std::mutex> lock(mutex_);
   // Written where its links end; a path that cannot be followed there is
   // never written (Modify refuses it as unreadable).
   const LinkWalk walk = LinkWalk::Follow(FilePath(hive));
-  return walk.ok() && WritableLocked(hive, walk.path());
+  if (!walk.ok()) return walk.reason();
+  std::string why;
+  WritableLocked(hive, walk.path(), &why);
+  return why;
 }
 
 void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
@@ -205,18 +216,27 @@ void HiveStore::SetReadOnly(Hive hive, bool readOnly) {
   read_only_[static_cast<int>(hive)] = readOnly;
 }
 
-bool HiveStore::WritableLocked(Hive hive, const std::string& target) const {
-  if (read_only_[static_cast<int>(hive)]) return false;
+bool HiveStore::WritableLocked(Hive hive, const std::string& target, std::string* why) const {
+  const auto refused = [why](const std::string& path) {
+    const int error_number = errno;
+    if (why != nullptr) *why = path + ": " + std::strerror(error_number);
+    return false;
+  };
+  if (read_only_[static_cast<int>(hive)]) {
+    if (why != nullptr) *why = std::string(RootName(hive)) + " is read-only for this program";
+    return false;
+  }
   std::string folder = FolderOf(target);
   if (access(target.c_str(), F_OK) == 0) {
-    return access(target.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
+    if (access(target.c_str(), W_OK) != 0) return refused(target);
+    return access(folder.c_str(), W_OK) == 0 || refused(folder);
   }
   // The file (and maybe its folder) will be created: the nearest existing
   // folder decides.
   while (access(folder.c_str(), F_OK) != 0 && folder != "/" && folder != ".") {
     folder = FolderOf(folder);
   }
-  return access(folder.c_str(), W_OK) == 0;
+  return access(folder.c_str(), W_OK) == 0 || refused(folder);
 }
 
 namespace {
@@ -273,13 +293,24 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   // of that file, whichever link a writer came through; the folders there
   // are made as they would be for the hive's own path.
   const std::string target = found.target;
-  if (!WritableLocked(hive, target)) return ERROR_ACCESS_DENIED;
+  if (!WritableLocked(hive, target, nullptr)) return ERROR_ACCESS_DENIED;
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(target), ec);
-  if (ec) return ERROR_CANTWRITE;
-  const HiveLock file_lock(target + ".lock");
+  if (ec) {
+    SayCannotWrite(target, FolderOf(target) + ": " + ec.message());
+    return ERROR_CANTWRITE;
+  }
+  // Those who may write the hive may hold its lock: a new hive will be
+  // this user's, with the mode below.
+  const bool user_hive = hive == Hive::kCurrentUser;
+  struct stat hive_file {};
+  if (stat(target.c_str(), &hive_file) != 0) {
+    hive_file.st_mode = user_hive ? kUserFileMode : kMachineFileMode;
+    hive_file.st_gid = getegid();
+  }
+  const HiveLock file_lock(target + ".lock", hive_file.st_mode, hive_file.st_gid);
   if (!file_lock.held()) {
-    SayCannotWrite(target, file_lock.reason());
+    if (!file_lock.given_up()) SayCannotWrite(target, file_lock.reason());
     return ERROR_CANTWRITE;
   }
 
@@ -291,7 +322,6 @@ LONG HiveStore::Modify(Hive hive, const Change& change) {
   const LONG result = change(copy, changed);
   if (result != ERROR_SUCCESS || !changed) return result;
 
-  const bool user_hive = hive == Hive::kCurrentUser;
   const mode_t mode =
       current.exists ? current.mode : (user_hive ? kUserFileMode : kMachineFileMode);
   if (!Replace(target, copy.Serialize(), mode, current.exists && current.damaged)) {

@@ -47,6 +47,9 @@ class HiveStore {
   static const char* RootName(Hive hive);
   // The hive's file, from the environment as it is now.
   static std::string FilePath(Hive hive);
+  // The user hive's folder when kFolderVariable is not set:
+  // $XDG_CONFIG_HOME/posbridge (~/.config/posbridge).
+  static std::string UserFolder();
 
   // The current content; an empty hive when the file does not exist or
   // cannot be read (no read permission, a read error, not enough memory, a
@@ -61,6 +64,10 @@ class HiveStore {
   // that exists, if the file is not there yet), may not be written by this
   // user.
   bool Writable(Hive hive);
+  // Why Writable() is false ("<folder>: Permission denied", "<hive> is
+  // read-only for this program", why the links cannot be followed); empty
+  // when it is true.
+  std::string WhyNotWritable(Hive hive);
   void SetReadOnly(Hive hive, bool readOnly);
 
   // Runs change on a copy of the freshest content under the hive's lock and
@@ -103,8 +110,8 @@ class HiveStore {
                                   const std::string& target, bool missing,
                                   const std::string& reason);
   // Whether the hive may be written at `target`, the file where its links
-  // end; mutex_ held.
-  bool WritableLocked(Hive hive, const std::string& target) const;
+  // end; otherwise false with why in *why (when not null); mutex_ held.
+  bool WritableLocked(Hive hive, const std::string& target, std::string* why) const;
   // Removes dead writers' temporary files, writes text to a temporary file
   // beside path and renames it over path, keeping the old file as
   // path + ".bak" when backup is set. The new file takes the old one's

@@ -19,9 +19,12 @@
 // advisory lock (flock on "<hive>.reg.lock") on the freshest content, then
 // written to a temporary file that is renamed over the hive: two writers
 // lose nothing and a crash leaves the old or the new hive, never half.
-// The lock file is never opened through a link nor taken when another user
-// may have planted it, and a lock another program holds for more than a
-// few seconds fails the change with ERROR_CANTWRITE, the hive unchanged.
+// The lock file may be opened only by those who may write the hive (so no
+// one else can hold it), is never opened through a link nor taken when
+// another user may have planted it, and a lock another program holds for
+// more than a few seconds fails the change with ERROR_CANTWRITE, the hive
+// unchanged; the changes of one platform::RegistryOperation (a settings
+// save, a registration) wait that long in all.
 // A hive that the user may not write (file or folder permissions, or
 // platform::SetHiveReadOnly) refuses every call that asks for write access
 // with ERROR_ACCESS_DENIED, as a machine hive does for a plain user on

@@ -30,8 +30,10 @@
 
 #include "platform/registry/LinkWalk.h"
 #include "platform/registry/RegistryHive.h"
+#include "platform/registry/RegistryOperation.h"
 #include "testsupport/AsOtherUser.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/LockHolder.h"
 #include "testsupport/TempRegistryDir.h"
 #include "testsupport/WaitForChild.h"
 
@@ -96,6 +98,8 @@ class ChildChecks {
 constexpr uid_t kUser = testsupport::kNobody;
 constexpr uid_t kPlanter = 4242;
 constexpr uid_t kFolderOwner = 4243;
+// A user who writes a hive of their own.
+constexpr uid_t kHiveOwner = 4244;
 
 // Gives `root` and everything under it (links themselves, not what they
 // name) to the user testsupport::AsOtherUser runs as, when the test runs as
@@ -109,10 +113,12 @@ bool GiveToOtherUser(const fs::path& root) {
   return ok;
 }
 
-// Runs body in a child process that is not root, with the registry in
-// `folder`, and keeps what it writes to standard error. Permissions hold
-// there as they do for any user, root's access() included.
-ChildRun RunAsOtherUser(const fs::path& folder, const std::function<void(ChildChecks&)>& body) {
+// Runs body in a child process that is not root (`user` when the test runs
+// as root), with the registry in `folder`, and keeps what it writes to
+// standard error. Permissions hold there as they do for any user, root's
+// access() included.
+ChildRun RunAsOtherUser(const fs::path& folder, const std::function<void(ChildChecks&)>& body,
+                        uid_t user = testsupport::kNobody) {
   // In memory: the test writes no file outside its own folder.
   FILE* messages = fdopen(memfd_create("messages", MFD_CLOEXEC), "w+");
   if (messages == nullptr) return {-1, "no room for the child's messages"};
@@ -124,7 +130,7 @@ ChildRun RunAsOtherUser(const fs::path& folder, const std::function<void(ChildCh
     ChildChecks checks;
     body(checks);
     return std::min(checks.failed(), 100);
-  });
+  }, testsupport::kChildDeadline, user);
   std::string text;
   std::rewind(messages);
   char buf[4096];
@@ -160,6 +166,9 @@ class RegistryTest : public ::testing::Test {
 
   testsupport::TempRegistryDir temp_;
   const fs::path& dir_ = temp_.path();
+  // The user hive and its lock, for the tests of a lock another program holds.
+  const fs::path user_hive_ = dir_ / "HKEY_CURRENT_USER.reg";
+  const fs::path user_lock_ = dir_ / "HKEY_CURRENT_USER.reg.lock";
 };
 
 TEST_F(RegistryTest, ValuesRoundTripThroughTheHiveFile) {
@@ -1073,56 +1082,35 @@ TEST_F(RegistryTest, NextWriteKeepsWhatALiveWriterHolds) {
   RegCloseKey(key);
 }
 
+// How long a change may wait for a lock another program holds, with room
+// for a loaded machine: the lock's own bound is 5 s.
+constexpr std::chrono::seconds kGivesUpWithin{10};
+
 // A lock another program holds and never lets go fails each write after a
-// bounded wait with ERROR_CANTWRITE, said on standard error, and the hive
-// keeps its bytes; once the lock is free the write goes through. Writers
-// used to wait for the lock for ever.
+// bounded wait (within 10 s) with ERROR_CANTWRITE, said on standard error,
+// and the hive keeps its bytes; once the lock is free the write goes
+// through. Writers used to wait for the lock for ever.
 TEST_F(RegistryTest, LockAnotherProgramHoldsFailsTheWriteAndNotForEver) {
   HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
   ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 1),
             ERROR_SUCCESS);
-  const fs::path hive = dir_ / "HKEY_CURRENT_USER.reg";
-  const fs::path lock = dir_ / "HKEY_CURRENT_USER.reg.lock";
+  const fs::path& hive = user_hive_;
   const std::string before = testsupport::FileBytes(hive);
 
-  // The holder takes the lock, says so, and keeps it until its input ends
-  // (when the test closes it, or ends).
-  int taken[2];
-  int input[2];
-  ASSERT_EQ(pipe2(taken, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    close(input[1]);
-    const int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(taken[1], "t", 1) != 1) _exit(1);
-    char byte;
-    while (read(input[0], &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-  close(taken[1]);
-  close(input[0]);
-  char byte = 0;
-  pollfd said{taken[0], POLLIN, 0};
-  const bool holds = poll(&said, 1, 60000) == 1 && read(taken[0], &byte, 1) == 1;
-  close(taken[0]);
-
+  testsupport::LockHolder holder(user_lock_);
+  ASSERT_TRUE(holder.held()) << holder.error();
   testing::internal::CaptureStderr();
   auto write = std::async(std::launch::async, [key] {
     return RegSetValueExA(key, "b", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 1);
   });
-  const bool answered = write.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  close(input[1]);  // lets the holder go, so that a write still waiting ends
-  EXPECT_EQ(testsupport::WaitForChild(holder), 0);
+  const bool answered = write.wait_for(kGivesUpWithin) == std::future_status::ready;
+  EXPECT_EQ(holder.Release(), 0);  // lets a write still waiting go
   const LONG result = write.get();
   const std::string messages = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(holds);
-  EXPECT_TRUE(answered) << "the write still waited for the lock after 60 s";
+  EXPECT_TRUE(answered) << "the write still waited for the lock after 10 s";
   EXPECT_EQ(result, ERROR_CANTWRITE);
-  EXPECT_NE(messages.find("registry: " + hive.string() + ": cannot be written: " + lock.string() +
-                          " is held by another program"),
+  EXPECT_NE(messages.find("registry: " + hive.string() + ": cannot be written: " +
+                          user_lock_.string() + " is held by another program (waited 5 s)"),
             std::string::npos)
       << messages;
   EXPECT_EQ(testsupport::FileBytes(hive), before);
@@ -1131,6 +1119,165 @@ TEST_F(RegistryTest, LockAnotherProgramHoldsFailsTheWriteAndNotForEver) {
             ERROR_SUCCESS);
   EXPECT_EQ(Query(key, "b"), "2");
   RegCloseKey(key);
+}
+
+// One operation (a settings save, a registration) waits for a lock another
+// program holds 5 s in all, however many changes it makes: the first
+// change of that hive waits and fails, the others fail at once, the reason
+// is said once on standard error and kept as the operation's, and the hive
+// keeps its bytes. A hive whose lock is free is still written in the same
+// operation (a key that falls back to another hive). After the operation,
+// writes wait on their own again. Each change used to wait 5 s of its own:
+// thirteen values, as a window's settings, 65 s.
+TEST_F(RegistryTest, OperationWaitsForAHeldLockOnceForAllItsChanges) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "K");
+  HKEY machine = CreateKey(HKEY_LOCAL_MACHINE, "K");
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 1),
+            ERROR_SUCCESS);
+  const fs::path& hive = user_hive_;
+  const std::string before = testsupport::FileBytes(hive);
+  constexpr int kValues = 13;
+
+  testsupport::LockHolder holder(user_lock_);
+  ASSERT_TRUE(holder.held()) << holder.error();
+  struct Outcome {
+    std::vector<LONG> user;
+    LONG machine;
+    std::string reason;
+  };
+  testing::internal::CaptureStderr();
+  auto run = std::async(std::launch::async, [&] {
+    platform::RegistryOperation operation;
+    Outcome outcome;
+    for (int i = 0; i < kValues; ++i) {
+      const std::string name = "v" + std::to_string(i);
+      outcome.user.push_back(
+          RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1));
+    }
+    outcome.machine =
+        RegSetValueExA(machine, "m", 0, REG_SZ, reinterpret_cast<const BYTE*>("y"), 1);
+    outcome.reason = operation.reason();
+    return outcome;
+  });
+  const bool answered = run.wait_for(kGivesUpWithin) == std::future_status::ready;
+  EXPECT_EQ(holder.Release(), 0);  // lets writes still waiting go
+  const Outcome outcome = run.get();
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answered) << "the operation still waited for the lock after 10 s";
+  EXPECT_EQ(outcome.user, std::vector<LONG>(kValues, ERROR_CANTWRITE));
+  EXPECT_EQ(outcome.machine, ERROR_SUCCESS);
+  const std::string reason = hive.string() + ": cannot be written: " + user_lock_.string() +
+                             " is held by another program (waited 5 s)";
+  EXPECT_EQ(outcome.reason, reason);
+  EXPECT_EQ(messages, "registry: " + reason + "\n");
+  EXPECT_EQ(testsupport::FileBytes(hive), before);
+  EXPECT_EQ(Query(machine, "m"), "y");
+
+  // Another operation, and a change outside one, start afresh.
+  {
+    platform::RegistryOperation next;
+    EXPECT_EQ(RegSetValueExA(key, "b", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 1),
+              ERROR_SUCCESS);
+    EXPECT_EQ(next.reason(), "");
+  }
+  EXPECT_EQ(RegSetValueExA(key, "c", 0, REG_SZ, reinterpret_cast<const BYTE*>("3"), 1),
+            ERROR_SUCCESS);
+  RegCloseKey(machine);
+  RegCloseKey(key);
+}
+
+// Only those who may write a hive may hold its lock. flock takes a
+// descriptor opened only for reading, and lock files were made 0644: any
+// user who could reach one could hold it, and every write of that hive
+// then failed after 5 s, root's to the machine hive as another user's to
+// their own. A lock file now gives read and write to those who may write
+// the hive and nothing to others (0600 beside these hives, its writer's),
+// and a 0644 one of an earlier version gets that at its writer's next
+// write. Another user can neither open it nor hold it, and the writer is
+// not stopped; readers, who take no lock, still read.
+TEST_F(RegistryTest, OnlyThoseWhoMayWriteAHiveMayHoldItsLock) {
+  if (geteuid() != 0) GTEST_SKIP() << "changing users takes root";
+  struct Case {
+    const char* what;
+    HKEY root;
+    const char* hive;
+    uid_t writer;
+    mode_t earlier;  // the lock file's mode as an earlier version left it, or 0
+    bool readable;   // whether others may read the hive
+  };
+  const Case cases[] = {
+      {"the machine hive, written by root", HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT.reg", 0, 0,
+       true},
+      {"the machine hive, its lock file an earlier version's", HKEY_CLASSES_ROOT,
+       "HKEY_CLASSES_ROOT.reg", 0, 0644, true},
+      {"another user's own hive", HKEY_CURRENT_USER, "HKEY_CURRENT_USER.reg", kHiveOwner, 0,
+       false},
+      {"another user's own hive, its lock file an earlier version's", HKEY_CURRENT_USER,
+       "HKEY_CURRENT_USER.reg", kHiveOwner, 0644, false},
+  };
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);  // others may pass, as through a home folder
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / c.what;
+    ASSERT_TRUE(fs::create_directory(folder));
+    ASSERT_EQ(chown(folder.c_str(), c.writer, c.writer), 0);
+    const fs::path lock = folder / (std::string(c.hive) + ".lock");
+    // The writer sets the value "v" of the key "K" in its hive.
+    const auto write = [&](const char* text) {
+      const auto body = [&](ChildChecks& check) {
+        HKEY key = nullptr;
+        check.Equal(RegCreateKeyExA(c.root, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr),
+                    ERROR_SUCCESS, std::string("create, then set ") + text);
+        check.Equal(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                   static_cast<DWORD>(std::strlen(text))),
+                    ERROR_SUCCESS, std::string("set ") + text);
+        RegCloseKey(key);
+      };
+      if (c.writer != 0) return RunAsOtherUser(folder, body, c.writer);
+      setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
+      testing::internal::CaptureStderr();
+      ChildChecks checks;
+      body(checks);
+      const ChildRun run{checks.failed(), testing::internal::GetCapturedStderr()};
+      setenv("POSBRIDGE_REGISTRY_DIR", dir_.c_str(), 1);
+      return run;
+    };
+
+    ChildRun run = write("1");
+    ASSERT_EQ(run.failed, 0) << run.messages;
+    if (c.earlier != 0) {
+      ASSERT_EQ(chmod(lock.c_str(), c.earlier), 0);
+    }
+    run = write("2");
+    ASSERT_EQ(run.failed, 0) << run.messages;
+    struct stat st {};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, c.writer);
+
+    testsupport::LockHolder holder(lock, kUser);
+    EXPECT_FALSE(holder.held());
+    EXPECT_EQ(holder.error(), "Permission denied");
+    if (c.readable) {
+      const HKEY root = c.root;
+      run = RunAsOtherUser(folder, [root](ChildChecks& check) {
+        HKEY key = nullptr;
+        check.Equal(RegOpenKeyExA(root, "K", 0, KEY_READ, &key), ERROR_SUCCESS, "open");
+        char data[8] = {};
+        DWORD size = sizeof data;
+        check.Equal(RegQueryValueExA(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                                     &size),
+                    ERROR_SUCCESS, "read");
+        check.True(std::string(data, size) == "2", "the value read is what was written");
+        RegCloseKey(key);
+      });
+      EXPECT_EQ(run.failed, 0) << run.messages;
+    }
+    run = write("3");
+    EXPECT_EQ(run.failed, 0) << run.messages;
+    EXPECT_EQ(holder.Release(), 0);
+  }
 }
 
 // The hive's lock file is never opened through a link, whoever made it,

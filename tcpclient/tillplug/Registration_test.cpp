@@ -11,6 +11,7 @@
 #include "platform/com/RegistryScript.h"
 #include "platform/com/TypeLib.h"
 #include "tcpclient/ComTestSupport.h"
+#include "tcpclient/HeldLockRegistration.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/TillplugFixture.h"
 
@@ -74,6 +75,15 @@ std::set<std::string> RegisteredEntries() {
 std::set<std::string> Union(std::set<std::string> a, const std::set<std::string>& b) {
   a.insert(b.begin(), b.end());
   return a;
+}
+
+// A registration and an unregistration are one operation each: while
+// another program holds the lock of HKEY_CLASSES_ROOT, regsvr32 gives up
+// within 10 s in all with the type library's code, says why once, and the
+// hive keeps its bytes. Each key and value waited 5 s of its own.
+TEST_F(RegistrationTest, Regsvr32GivesUpOnAHeldLockWithinSeconds) {
+  ASSERT_TRUE(comtest::RegisterNeighbours());
+  comtest::ExpectRegsvr32GivesUpOnAHeldLock(registry_dir_, REGSVR32, TILLPLUG_LIBRARY, "0x80040200");
 }
 
 TEST_F(RegistrationTest, Regsvr32WritesExactlyTheControlsKeysAndRemovesThemAgain) {

@@ -4,6 +4,7 @@
 #include "platform/control/ControlRegistration.h"
 #include "platform/control/OleCtl.h"
 #include "platform/com/TypeLib.h"
+#include "platform/registry/RegistryOperation.h"
 #include "tcpclient/tillplug/Tillplug.h"
 
 namespace {
@@ -56,8 +57,10 @@ __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid
 }
 
 // The type library first, then every class; a failure leaves nothing of
-// either behind.
+// either behind. One registry operation: a lock another program holds is
+// waited for once.
 __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+  const platform::RegistryOperation operation;
   if (!AfxOleRegisterTypeLib(AfxGetModulePath(), LIBID_TILLPLUGLib)) return SELFREG_E_TYPELIB;
   if (!COleObjectFactory::UpdateRegistryAll(TRUE)) {
     COleObjectFactory::UpdateRegistryAll(FALSE);
@@ -68,8 +71,10 @@ __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
 }
 
 // The classes go even when the type library was not registered, so that a
-// half-removed registration can still be cleaned up.
+// half-removed registration can still be cleaned up. One registry
+// operation, as the registration.
 __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+  const platform::RegistryOperation operation;
   const bool typelib = UnregisterTypeLib();
   const bool classes = COleObjectFactory::UpdateRegistryAll(FALSE);
   if (!typelib) return SELFREG_E_TYPELIB;

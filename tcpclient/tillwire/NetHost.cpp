@@ -6,8 +6,11 @@
 // At the end it closes twice (both ways), releases everything and prints
 // "ok"; or it says on standard error which call failed, with the HRESULT
 // and its name (exit status 1), and, when Net is not registered, the
-// command that registers it in the registry folder in use. Anything but
-// one port (1 to 65535) prints the usage line (exit status 2).
+// command that registers it in the registry folder in use, or, where this
+// user may not write that folder, the ways they may register it (as root,
+// or in a registry folder of their own, with which this host is then
+// started too). Anything but one port (1 to 65535) prints the usage line
+// (exit status 2).
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "platform/file/FileSizeSignal.h"
 #include "platform/com/Com.h"
 #include "platform/com/OleAuto.h"
+#include "platform/com/RegistrationAdvice.h"
 #include "tcpclient/HostMessages.h"
 #include "tcpclient/tillwire/INet.h"
 
@@ -30,13 +34,17 @@ constexpr char16_t kProgId[] = u"Tillwire.Net";
 bool Check(const std::string& what, HRESULT hr) {
   if (SUCCEEDED(hr)) return true;
   std::fprintf(stderr, "%s failed: %s\n", what.c_str(), HResultText(hr).c_str());
-  if (hr == REGDB_E_CLASSNOTREG) {
-    std::fprintf(stderr, "%s\n",
-                 NotRegisteredText(platform::OleStrToAnsi(kProgId), "tillwire_host",
-                                   RegisterCommand(TILLWIRE_REGSVR32, TILLWIRE_MODULE))
-                     .c_str());
-  }
   return false;
+}
+
+// Says how to register Net so that this host, started again as it was
+// (with `port`), finds it.
+void SayHowToRegister(const char* port) {
+  const std::string start = platform::CommandLine({platform::ThisProgram("tillwire_host"), port});
+  std::fprintf(stderr, "%s\n",
+               NotRegisteredAdvice(platform::OleStrToAnsi(kProgId), "tillwire_host", start,
+                                   TILLWIRE_REGSVR32, TILLWIRE_MODULE)
+                   .c_str());
 }
 
 // Creates Net by its ProgID, asking for IDispatch.
@@ -92,9 +100,11 @@ int main(int argc, char** argv) {
 
   IDispatch* dispatch = nullptr;
   INet* net = nullptr;
-  bool ok = Check("Create " + platform::OleStrToAnsi(kProgId), CreateNet(&dispatch)) &&
+  const HRESULT created = CreateNet(&dispatch);
+  bool ok = Check("Create " + platform::OleStrToAnsi(kProgId), created) &&
             Check("QueryInterface(INet)",
                   dispatch->QueryInterface(IID_INet, reinterpret_cast<void**>(&net)));
+  if (created == REGDB_E_CLASSNOTREG) SayHowToRegister(argv[1]);
   if (ok) {
     VARIANT open_args[2];
     VariantInit(&open_args[0]);

@@ -7,8 +7,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -18,9 +20,12 @@
 #include "platform/com/RegistryScript.h"
 #include "platform/com/TypeLib.h"
 #include "tcpclient/ComTestSupport.h"
+#include "tcpclient/HeldLockRegistration.h"
 #include "tcpclient/LoopbackPeer.h"
 #include "tcpclient/TestSupport.h"
 #include "tcpclient/tillwire/TillwireFixture.h"
+#include "testsupport/AsOtherUser.h"
+#include "testsupport/OwnVarLib.h"
 #include "testsupport/WaitForChild.h"
 
 namespace {
@@ -149,6 +154,16 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   EXPECT_EQ(testsupport::RunCommand(std::string(REGSVR32), &output), 1);
 }
 
+// A registration and an unregistration are one operation each: while
+// another program holds the lock of HKEY_CLASSES_ROOT, regsvr32 gives up
+// within 10 s in all, says why once, fails with ERROR_CANTWRITE, and the
+// hive keeps its bytes. Each key and value of the script waited 5 s of its
+// own (regsvr32 /u took 30 s, and said so six times).
+TEST_F(RegistrationTest, Regsvr32GivesUpOnAHeldLockWithinSeconds) {
+  ASSERT_TRUE(comtest::RegisterNeighbours());
+  comtest::ExpectRegsvr32GivesUpOnAHeldLock(registry_dir_, REGSVR32, TILLWIRE_LIBRARY, "0x800703f5");
+}
+
 // tillwire_host running with a pipe for its standard input, its standard
 // output and error going to a file. Finish() ends its input and waits for
 // it, up to WaitForChild's deadline; so does the destructor, when a test
@@ -270,6 +285,79 @@ TEST_F(RegistrationTest, HostProgramSaysHowToRegisterNet) {
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   EXPECT_EQ(DumpClassesRoot(), RegisteredEntries());
   EXPECT_EQ(testsupport::RunCommand(std::string(TILLWIRE_HOST) + " 9100 < /dev/null", &output), 0);
+  EXPECT_EQ(output, "ok\n");
+}
+
+// The line of `text` after the one that is `before`; empty when there is
+// none.
+std::string LineAfter(const std::string& text, const std::string& before) {
+  const size_t at = text.find(before + "\n");
+  if (at == std::string::npos) return "";
+  const size_t start = at + before.size() + 1;
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+// A user who may not write the machine registry (POSBRIDGE_REGISTRY_DIR
+// unset, the machine's hives in /var/lib/posbridge/registry) is told what
+// works for them: the host names the folder and why they may not write
+// it, the command as root (sudo), and the other way, a registry folder of
+// their own (the user hive's), with the command that registers Net there
+// and the one that starts the host with it. Each works as printed: as
+// that user, the own folder's two; as root, the machine's, after which the
+// host, started plainly by that user, finds Net. regsvr32, run by that
+// user for the machine registry, fails naming the folder and why beside
+// the return code. The host used to print a command naming the machine
+// folder, which failed for that user with "Return code was: 0x80070005"
+// and nothing else. The machine's /var/lib is never reached: each program
+// runs where /var/lib is a folder of the test's own.
+TEST_F(RegistrationTest, HostProgramTellsAUserWhoMayNotWriteTheMachineRegistryWhatWorks) {
+  if (geteuid() != 0) GTEST_SKIP() << "a /var/lib of the test's own and another user take root";
+  namespace fs = std::filesystem;
+  const fs::path var_lib = registry_dir_ + "/var-lib";
+  const fs::path home = registry_dir_ + "/home";
+  ASSERT_TRUE(fs::create_directory(var_lib));
+  ASSERT_TRUE(fs::create_directory(home));
+  ASSERT_EQ(chmod(registry_dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chown(home.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"POSBRIDGE_REGISTRY_DIR", std::nullopt},
+      {"HOME", home.string()},
+      {"XDG_CONFIG_HOME", (home / "config").string()}};
+  const auto run = [&](std::optional<uid_t> user, const std::string& command, std::string* output) {
+    return testsupport::RunCommand(testsupport::InOwnVarLib(var_lib, user, env, command), output);
+  };
+  const std::string host = std::string(TILLWIRE_HOST) + " 9100 < /dev/null";
+
+  std::string said;
+  ASSERT_EQ(run(testsupport::kNobody, host, &said), 1) << said;
+  const std::string own = (home / "config" / "posbridge").string();
+  const std::string refused =
+      "Tillwire.Net is not registered. HKEY_CLASSES_ROOT is kept in /var/lib/posbridge/registry, "
+      "which this user may not write (/var/lib: Permission denied). Run this as root:";
+  const std::string as_root = LineAfter(said, refused);
+  ASSERT_EQ(as_root, std::string("sudo ") + REGSVR32 + " " + TILLWIRE_LIBRARY) << said;
+  const std::string other_way = "or with a registry folder of your own, and start tillwire_host with that folder too:";
+  const std::string own_register = LineAfter(said, other_way);
+  EXPECT_EQ(own_register, "POSBRIDGE_REGISTRY_DIR=" + own + " " + REGSVR32 + " " + TILLWIRE_LIBRARY) << said;
+  const std::string own_start = LineAfter(said, own_register);
+  EXPECT_EQ(own_start, "POSBRIDGE_REGISTRY_DIR=" + own + " " + TILLWIRE_HOST + " 9100") << said;
+
+  // The machine's command without sudo: refused, and regsvr32 says where and why.
+  std::string output;
+  EXPECT_EQ(run(testsupport::kNobody, as_root.substr(5), &output), 5) << output;
+  EXPECT_NE(output.find("Return code was: 0x80070005\nHKEY_CLASSES_ROOT is kept in "
+                        "/var/lib/posbridge/registry, which this user may not write (/var/lib: "
+                        "Permission denied)."),
+            std::string::npos)
+      << output;
+  // The user's own folder: registered there, and the host started with it finds Net.
+  EXPECT_EQ(run(testsupport::kNobody, own_register, &output), 0) << output;
+  EXPECT_EQ(run(testsupport::kNobody, own_start + " < /dev/null", &output), 0) << output;
+  EXPECT_EQ(output, "ok\n");
+  // As root, in the machine registry: the host started plainly finds Net.
+  EXPECT_EQ(run(std::nullopt, as_root.substr(5), &output), 0) << output;
+  EXPECT_TRUE(fs::exists(var_lib / "posbridge" / "registry" / "HKEY_CLASSES_ROOT.reg"));
+  EXPECT_EQ(run(testsupport::kNobody, host, &output), 0) << output;
   EXPECT_EQ(output, "ok\n");
 }
 

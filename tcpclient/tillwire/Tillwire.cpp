@@ -5,6 +5,7 @@
 
 #include "platform/com/RegistryScript.h"
 #include "platform/com/TypeLib.h"
+#include "platform/registry/RegistryOperation.h"
 #include "tcpclient/tillwire/CNetFactory.h"
 #include "tcpclient/tillwire/CTillwireApp.h"
 #include "tcpclient/tillwire/INet.h"
@@ -86,7 +87,10 @@ __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid
   return theFactory.QueryInterface(riid, ppv);
 }
 
+// Each of the two is one registry operation: a lock another program holds
+// is waited for once.
 __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+  const platform::RegistryOperation operation;
   const std::string& path = theApp.ModulePath();
   HRESULT hr = platform::RunRegistryScript(HKEY_CLASSES_ROOT, NetScript(path), true);
   if (FAILED(hr)) return hr;
@@ -102,6 +106,7 @@ __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
 }
 
 __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+  const platform::RegistryOperation operation;
   const HRESULT script =
       platform::RunRegistryScript(HKEY_CLASSES_ROOT, NetScript(theApp.ModulePath()), false);
   const HRESULT typelib = UnRegisterTypeLib(LIBID_TILLWIRELib, 1, 0, kTypeLibLocale, SYS_WIN32);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryOperation.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ void RecentFileList::Add(const std::string& path) {
 }
 
 void RecentFileList::WriteList() const {
+  // One registry operation: a lock another program holds is waited for once.
+  const platform::RegistryOperation operation;
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {

@@ -5,15 +5,21 @@
 // prints the result; /s prints nothing. Exit status: 0 success, 1 bad
 // arguments, 3 the library cannot be loaded (also a path that names a FIFO,
 // a device or a folder, refused before any open: it could wait for ever),
-// 4 it lacks the entry point, 5 the entry point failed.
+// 4 it lacks the entry point, 5 the entry point failed. A failure where
+// this user may not write the registry folder of HKEY_CLASSES_ROOT says
+// which folder and why beside the return code, and how to run it instead
+// (as root, or with a registry folder of one's own).
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/file/FileSizeSignal.h"
 #include "platform/com/Com.h"
+#include "platform/com/RegistrationAdvice.h"
 
 namespace {
 
@@ -25,6 +31,21 @@ constexpr int kFailRegister = 5;
 int Usage() {
   std::fprintf(stderr, "usage: regsvr32 [/u] [/s] library.so\n");
   return kFailArgs;
+}
+
+// Says which registry folder this user may not write, and why, after a
+// failure; nothing where they may (the failure had another cause).
+void SayWhereTheRegistryIsRefused(bool unregister, const std::string& path) {
+  const std::string refusal = platform::ClassesRootRefusal();
+  if (refusal.empty()) return;
+  std::vector<std::string> words = {platform::ThisProgram("regsvr32")};
+  if (unregister) words.push_back("/u");
+  std::error_code ec;
+  words.push_back(std::filesystem::absolute(path, ec).string());
+  std::fprintf(stderr, "%s\n",
+               platform::RegistrationRefusedText(platform::CommandLine(words), refusal,
+                                                 "the programs that use it", "")
+                   .c_str());
 }
 
 }  // namespace
@@ -74,6 +95,7 @@ int main(int argc, char** argv) {
     if (!silent) {
       std::fprintf(stderr, "%s in %s failed.\nReturn code was: 0x%08x\n", entry,
                    library.c_str(), static_cast<unsigned>(hr));
+      SayWhereTheRegistryIsRefused(unregister, path);
     }
     return kFailRegister;
   }

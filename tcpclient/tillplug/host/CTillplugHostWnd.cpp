@@ -92,7 +92,7 @@ QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
 
 }  // namespace
 
-CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& registerCommand,
+CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& notRegistered,
                                    QWidget* parent)
     : QWidget(parent) {
   setWindowTitle(QStringLiteral("Tillplug host"));
@@ -150,9 +150,7 @@ CTillplugHostWnd::CTillplugHostWnd(const char* progId, const std::string& regist
   const HRESULT hr = site_.Create(progId);
   Report(QStringLiteral("Create %1").arg(QString::fromLatin1(progId)), hr);
   if (hr == REGDB_E_CLASSNOTREG) {
-    status_->setPlainText(StatusText() + QStringLiteral("\n") +
-                          QString::fromStdString(
-                              NotRegisteredText("The control", "tillplug_host", registerCommand)));
+    status_->setPlainText(StatusText() + QStringLiteral("\n") + QString::fromStdString(notRegistered));
   }
   for (QWidget* needs_control : {static_cast<QWidget*>(open), static_cast<QWidget*>(close),
                                  static_cast<QWidget*>(send), static_cast<QWidget*>(save),

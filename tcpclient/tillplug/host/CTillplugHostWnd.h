@@ -3,9 +3,9 @@
 // and port) with Open and Close, a text with Send, a file with Save and
 // Load, About, and a status line with the result of the last call (error
 // codes with their names; the file and the cause when it cannot be read or
-// written; for a control that is not registered, the command that
-// registers it). The status wraps, breaking a long path or command where it
-// must, so the window never grows past the screen. Save and Load never wait
+// written; for a control that is not registered, how to register it). The
+// status wraps, breaking a long path or command where it must, so the
+// window never grows past the screen. Save and Load never wait
 // on the file: anything but a regular file (a FIFO, a device, a folder) is
 // refused with the reason, and so is a file too large to be a saved
 // control. The work is done by ControlSite; the window lays out and wires.
@@ -25,9 +25,9 @@ class CTillplugHostWnd : public QWidget {
   Q_OBJECT
 
  public:
-  // Creates the control registered for progId; registerCommand is what the
-  // window shows when that class is not registered.
-  CTillplugHostWnd(const char* progId, const std::string& registerCommand,
+  // Creates the control registered for progId; notRegistered is what the
+  // window shows when that class is not registered (NotRegisteredAdvice).
+  CTillplugHostWnd(const char* progId, const std::string& notRegistered,
                    QWidget* parent = nullptr);
 
   ControlSite& Site() { return site_; }

@@ -28,16 +28,19 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/control/COleControl.h"
+#include "platform/registry/Registry.h"
 #include "testsupport/AsOtherUser.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OffscreenApplication.h"
+#include "testsupport/OwnVarLib.h"
 #include "testsupport/TempRegistryDir.h"
 #include "tcpclient/ComTestSupport.h"
 #include "tcpclient/LoopbackPeer.h"
@@ -104,8 +107,8 @@ class TillplugHostTest : public ::testing::Test {
     ASSERT_EQ(testsupport::RunCommand(std::string(REGSVR32) + " /s " + TILLPLUG_LIBRARY, &output),
               0)
         << output;
-    window_ = std::make_unique<CTillplugHostWnd>(kTillplugProgId,
-                                                 RegisterCommand(REGSVR32, TILLPLUG_LIBRARY));
+    window_ = std::make_unique<CTillplugHostWnd>(
+        kTillplugProgId, NotRegisteredText("The control", "tillplug_host", RegisterCommand(REGSVR32, TILLPLUG_LIBRARY)));
     window_->resize(480, 320);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -437,7 +440,7 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   const std::string command = RegisterCommand(REGSVR32, module.string());
   {
-    CTillplugHostWnd window(kTillplugProgId, command);
+    CTillplugHostWnd window(kTillplugProgId, NotRegisteredText("The control", "tillplug_host", command));
     window.resize(480, 320);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -452,7 +455,7 @@ TEST(TillplugHostStartTest, SaysHowToRegisterAControlThatIsNotRegistered) {
   std::string output;
   ASSERT_EQ(testsupport::RunCommand(command, &output), 0) << command << "\n" << output;
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
-  CTillplugHostWnd window(kTillplugProgId, command);
+  CTillplugHostWnd window(kTillplugProgId, NotRegisteredText("The control", "tillplug_host", command));
   EXPECT_EQ(window.StatusText().toStdString(), "Create TILLPLUG.TillplugCtrl.1 ok");
 }
 
@@ -497,8 +500,9 @@ TEST(TillplugHostStartTest, LongStatusLinesWrapAndTheWindowStaysOnTheScreen) {
   ASSERT_TRUE(std::filesystem::create_directories(folder));
   setenv("POSBRIDGE_REGISTRY_DIR", folder.c_str(), 1);
   const std::string command = RegisterCommand(REGSVR32, TILLPLUG_LIBRARY);
+  const std::string advice = NotRegisteredText("The control", "tillplug_host", command);
   {
-    CTillplugHostWnd window(kTillplugProgId, command);
+    CTillplugHostWnd window(kTillplugProgId, advice);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_NE(window.StatusText().toStdString().find(command), std::string::npos);
@@ -506,7 +510,7 @@ TEST(TillplugHostStartTest, LongStatusLinesWrapAndTheWindowStaysOnTheScreen) {
   }
   std::string output;
   ASSERT_EQ(testsupport::RunCommand(command, &output), 0) << output;
-  CTillplugHostWnd window(kTillplugProgId, command);
+  CTillplugHostWnd window(kTillplugProgId, advice);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   std::filesystem::path deep = folder;
@@ -525,6 +529,24 @@ TEST(TillplugHostStartTest, LongStatusLinesWrapAndTheWindowStaysOnTheScreen) {
               "Save failed: " + save.path + ": No such file or directory");
     ExpectAllInView(window, save.shot);
   }
+}
+
+// Where this user may not write the registry, the window's status shows
+// the ways that work (as root, or with a registry folder of one's own) in
+// full, wrapped, with the window on the screen.
+TEST(TillplugHostStartTest, AdviceForAUserWhoMayNotWriteTheRegistryIsShownWhole) {
+  testsupport::OffscreenApplication("tillplug_host_test");
+  testsupport::TempRegistryDir registry;
+  platform::SetHiveReadOnly(HKEY_CLASSES_ROOT, true);
+  const std::string advice =
+      NotRegisteredAdvice("The control", "tillplug_host", TILLPLUG_HOST, REGSVR32, TILLPLUG_LIBRARY);
+  EXPECT_NE(advice.find("HKEY_CLASSES_ROOT is read-only for this program"), std::string::npos) << advice;
+  CTillplugHostWnd window(kTillplugProgId, advice);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.StatusText().toStdString(),
+            "Create TILLPLUG.TillplugCtrl.1 failed: 0x80040154 (REGDB_E_CLASSNOTREG)\n" + advice);
+  ExpectAllInView(window, "tillplug_host_registry_not_writable.png");
 }
 
 // The environment of a host the test starts: this process's, with what Qt
@@ -557,6 +579,92 @@ TEST(TillplugHostStartTest, PrintsTheRegisterCommandOnStandardError) {
   bool killed = false;
   host.Stop(testsupport::ChildProcess::kGrace, &killed);
   EXPECT_FALSE(killed) << "the host did not end on SIGTERM";
+}
+
+// The line of `text` after the one that is `before`; empty when there is
+// none.
+std::string LineAfter(const std::string& text, const std::string& before) {
+  const size_t at = text.find(before + "\n");
+  if (at == std::string::npos) return "";
+  const size_t start = at + before.size() + 1;
+  const size_t end = text.find('\n', start);
+  return end == std::string::npos ? "" : text.substr(start, end - start);
+}
+
+// Whether a program of the process group `group` has mapped `library`.
+bool GroupHasMapped(pid_t group, const std::string& library) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = testsupport::FileBytes(entry.path() / "stat");
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    // After the name: state, parent, group.
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0;
+    pid_t member_of = 0;
+    if (!(fields >> state >> parent >> member_of) || member_of != group) continue;
+    if (testsupport::FileBytes(entry.path() / "maps").find(library) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A user who may not write the machine registry (POSBRIDGE_REGISTRY_DIR
+// unset, the machine's hives in /var/lib/posbridge/registry) is told, in
+// the status line and on standard error, the folder and why, the command
+// as root, and a registry folder of their own with the commands that
+// register the control there and start the host with it; run as printed
+// by that user, these register it, and the host creates the control. The
+// host used to give the machine folder's command, whose run failed for
+// that user with 0x80040200 and nothing else. Each program runs where
+// /var/lib is a folder of the test's own, never the machine's.
+TEST(TillplugHostStartTest, TellsAUserWhoMayNotWriteTheMachineRegistryWhatWorks) {
+  if (geteuid() != 0) GTEST_SKIP() << "a /var/lib of the test's own and another user take root";
+  testsupport::TempRegistryDir registry;
+  const std::filesystem::path var_lib = registry.path() / "var-lib";
+  const std::filesystem::path home = registry.path() / "home";
+  ASSERT_TRUE(std::filesystem::create_directories(var_lib));
+  auto env = testsupport::UserEnvironmentIn(home);
+  env["POSBRIDGE_REGISTRY_DIR"] = std::nullopt;
+  env["QT_QPA_PLATFORM"] = "offscreen";
+  ASSERT_EQ(chmod(registry.path().c_str(), 0755), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    ASSERT_EQ(chown(entry.path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  }
+  ASSERT_EQ(chown(home.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  const auto as_user = [&](const std::string& command) {
+    return std::vector<std::string>{"/bin/sh", "-c",
+                                    testsupport::InOwnVarLib(var_lib, testsupport::kNobody, env, command)};
+  };
+
+  const std::string own = (home / "config" / "posbridge").string();
+  const std::string own_register = "POSBRIDGE_REGISTRY_DIR=" + own + " " + REGSVR32 + " " + TILLPLUG_LIBRARY;
+  const std::string own_start = "POSBRIDGE_REGISTRY_DIR=" + own + " " + TILLPLUG_HOST;
+  const std::string expected =
+      "Create TILLPLUG.TillplugCtrl.1 failed: 0x80040154 (REGDB_E_CLASSNOTREG)\n"
+      "The control is not registered. HKEY_CLASSES_ROOT is kept in /var/lib/posbridge/registry, "
+      "which this user may not write (/var/lib: Permission denied). Run this as root:\n"
+      "sudo " + std::string(REGSVR32) + " " + TILLPLUG_LIBRARY + "\n"
+      "or with a registry folder of your own, and start tillplug_host with that folder too:\n" +
+      own_register + "\n" + own_start + "\n";
+  {
+    testsupport::ChildProcess host(as_user(TILLPLUG_HOST), testsupport::EnvironmentWith({}));
+    ASSERT_TRUE(host.started()) << host.error();
+    EXPECT_TRUE(host.WaitUntil([&] { return host.output().find(expected) != std::string::npos; },
+                               kHostDeadline))
+        << "not said within 30 s; the host printed: " << host.output();
+    host.Stop();
+  }
+  const std::string said_register = LineAfter(expected, "or with a registry folder of your own, and start tillplug_host with that folder too:");
+  std::string output;
+  ASSERT_EQ(testsupport::RunCommand(as_user(said_register)[2], &output), 0) << output;
+  testsupport::ChildProcess host(as_user(LineAfter(expected, said_register)), testsupport::EnvironmentWith({}));
+  ASSERT_TRUE(host.started()) << host.error();
+  EXPECT_TRUE(host.WaitUntil([&] { return GroupHasMapped(host.pid(), "libtillplug.so"); }, kHostDeadline))
+      << "no control within 30 s; the host printed: " << host.output();
+  EXPECT_EQ(host.output().find("failed"), std::string::npos) << host.output();
+  host.Stop();
 }
 
 // SIGXFSZ, in a program's /proc/<pid>/status: whether it is ignored.

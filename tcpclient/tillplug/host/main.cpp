@@ -4,14 +4,15 @@
 // sends and closes through the control's dispatch interface. It takes no
 // arguments of its own, only Qt's (such as -platform offscreen). When the
 // control cannot be created, what the window says (for a control that is
-// not registered, the command that registers it) also goes to standard
-// error, where it can be copied from a terminal.
+// not registered, how to register it) also goes to standard error, where
+// it can be copied from a terminal.
 #include <cstdio>
 
 #include "platform/file/FileSizeSignal.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/GuardedApplication.h"
 #include "platform/com/Com.h"
+#include "platform/com/RegistrationAdvice.h"
 #include "tcpclient/tillplug/Tillplug.h"
 #include "tcpclient/tillplug/host/CTillplugHostWnd.h"
 #include "tcpclient/HostMessages.h"
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
   CoInitialize(nullptr);
   int result = 0;
   {
-    CTillplugHostWnd window(kTillplugProgId, RegisterCommand(TILLPLUG_REGSVR32, TILLPLUG_MODULE));
+    const std::string start = platform::CommandLine({platform::ThisProgram("tillplug_host")});
+    CTillplugHostWnd window(kTillplugProgId, NotRegisteredAdvice("The control", "tillplug_host", start,
+                                                                TILLPLUG_REGSVR32, TILLPLUG_MODULE));
     if (!window.Site().HasControl()) {
       std::fprintf(stderr, "%s\n", window.StatusText().toUtf8().constData());
     }
