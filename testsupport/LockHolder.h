@@ -1,7 +1,8 @@
 // LockHolder: for tests, another program holding the exclusive flock of a
-// file (a hive's lock file) until the object lets it go. A child process
-// opens the file (for writing, made when it is missing; or, where its user
-// may not write it, for reading, which flock takes too), takes the lock,
+// file (a hive's lock file) until the object lets it go. A child process,
+// which keeps none of the test's descriptors but its own pipes, opens the
+// file (for writing, made when it is missing; or, where its user may not
+// write it, for reading, which flock takes too), takes the lock,
 // says so, and keeps it until the test lets it go or ends. It runs as root
 // or, when `user` is given and the test runs as root, as that user, who
 // may fail to open the file: held() is then false and error() says why.
@@ -41,7 +42,11 @@ class LockHolder {
     }
     child_ = fork();
     if (child_ == 0) {
-      close(input[1]);
+      // Only its own two pipe ends: a copy of another holder's input would
+      // keep that holder from seeing its end.
+      for (int fd = 3; fd < kMaxDescriptors; ++fd) {
+        if (fd != word[1] && fd != input[0]) close(fd);
+      }
       const gid_t group = user.value_or(0);
       if (user && geteuid() == 0 &&
           (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(*user) != 0)) {
@@ -94,6 +99,7 @@ class LockHolder {
 
  private:
   static constexpr int kWordMilliseconds = 60000;
+  static constexpr int kMaxDescriptors = 1024;
 
   pid_t child_ = -1;
   int input_ = -1;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/registry/CRegistryKey.h"
+#include "platform/registry/RegistryOperation.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ bool MakeRoom(EditText& output, std::initializer_list<std::string_view> lines) {
 TransactionReport::TransactionReport() : m_clock(LocalNow) {}
 
 bool TransactionReport::ReadDos2Win() {
+  // One registry operation: making a missing key may try both hives, and
+  // locks other programs hold there are waited for once in all.
+  const platform::RegistryOperation operation;
   CRegistryKey key(kRegistryKey, true);
   return key.ReadString(kDos2WinValue, "0", kMaxDos2WinBytes) == "1";
 }

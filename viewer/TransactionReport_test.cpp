@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "engine/CollectingFilter.h"
 #include "platform/text/AnsiText.h"
 #include "platform/registry/CRegistryKey.h"
+#include "testsupport/LockHolder.h"
 #include "testsupport/TempRegistryDir.h"
 #include "testsupport/AllocationWatch.h"
 #include "viewer/FixedReportTime.h"
@@ -454,6 +456,24 @@ TEST(Dos2Win, UserKeyWhenTheMachineHasNone) {
     ASSERT_TRUE(key.WriteString("Dos2Win", "1"));
   }
   EXPECT_TRUE(TransactionReport::ReadDos2Win());
+}
+
+// With both hives' locks held and no key yet, making it is tried in each
+// hive: the waits share one bound, and the setting is off.
+TEST(Dos2Win, BothLocksHeldGiveUpWithinSeconds) {
+  testsupport::TempRegistryDir registry;
+  testsupport::LockHolder machine(registry.path() / "HKEY_LOCAL_MACHINE.reg.lock");
+  testsupport::LockHolder user(registry.path() / "HKEY_CURRENT_USER.reg.lock");
+  ASSERT_TRUE(machine.held()) << machine.error();
+  ASSERT_TRUE(user.held()) << user.error();
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(TransactionReport::ReadDos2Win());
+  const auto took = std::chrono::steady_clock::now() - start;
+  testing::internal::GetCapturedStderr();
+  EXPECT_LT(took, std::chrono::seconds(9));
+  EXPECT_EQ(machine.Release(), 0);
+  EXPECT_EQ(user.Release(), 0);
 }
 
 // A receipt as the fiscal register sends it (model 36): open, two items,

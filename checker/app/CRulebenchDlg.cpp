@@ -93,6 +93,9 @@ CRulebenchDlg::CRulebenchDlg(QWidget* parent)
 void CRulebenchDlg::OnInitDialog() {
   setWindowIcon(m_hIcon);
   {
+    // One registry operation: making a missing key may try both hives, and
+    // locks other programs hold there are waited for once in all.
+    const platform::RegistryOperation operation;
     CRegistryKey key(kRegistryKey, true);
     const std::optional<std::string> storedTemplates = key.ReadText(kTemplateValue);
     const std::optional<std::string> storedData = key.ReadText(kTextValue);

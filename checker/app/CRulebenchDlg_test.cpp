@@ -279,6 +279,24 @@ TEST_F(RulebenchDlgTest, CloseWhileAnotherProgramHoldsTheLockGivesUpWithinSecond
   EXPECT_EQ(testsupport::FileBytes(hive), before);
 }
 
+// With both hives' locks held and no key yet, the start tries to make the
+// key in each hive: the waits share one bound.
+TEST_F(RulebenchDlgTest, StartWhileOtherProgramsHoldBothLocksGivesUpWithinSeconds) {
+  testsupport::LockHolder machine(dir_ / "HKEY_LOCAL_MACHINE.reg.lock");
+  testsupport::LockHolder user(dir_ / "HKEY_CURRENT_USER.reg.lock");
+  ASSERT_TRUE(machine.held()) << machine.error();
+  ASSERT_TRUE(user.held()) << user.error();
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  Open();
+  const auto took = std::chrono::steady_clock::now() - start;
+  testing::internal::GetCapturedStderr();
+  EXPECT_LT(took, std::chrono::seconds(9));
+  EXPECT_TRUE(templates_->Bytes().empty());
+  EXPECT_EQ(machine.Release(), 0);
+  EXPECT_EQ(user.Release(), 0);
+}
+
 TEST_F(RulebenchDlgTest, CompileFailureListsNothing) {
   Open();
   TypeLines(templates_, {"(?P<x>a"});
