@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -118,10 +119,20 @@ std::string QtRewrite(const ConnectionBuilder::Connection& c) {
   return text;
 }
 
+// The run's own folder, removed when the run ends.
+struct OwnFolder {
+  std::string path;
+  ~OwnFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 const std::string& DsnPath() {
   static const std::string path = [] {
     std::string dir = "/tmp/connection_fuzz.XXXXXX";
     if (!mkdtemp(dir.data())) abort();
+    static const OwnFolder folder{dir};
     static const testsupport::OdbcConfigDir odbc_config(dir);
     return dir + "/input.dsn";
   }();
