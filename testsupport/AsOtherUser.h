@@ -1,11 +1,11 @@
 // AsOtherUser: for tests of permissions, which root passes whatever they
 // say. Runs `body` in a child process that is not root (user and group
 // `user`, kNobody unless named, when the test runs as root; the test's own
-// user otherwise) and
-// gives body's return value as the child's exit status, or -1 when the
-// child did not exit normally. Assertions inside body do not reach the
-// test: body says what it found through its return value. A body still
-// running after `limit` is killed, and the test fails saying so.
+// user otherwise) and gives body's return value as the child's exit
+// status, or -1 when the child did not exit normally. Assertions inside
+// body do not reach the test: body says what it found through its return
+// value. A body still running after `limit` is killed, and the test fails
+// saying so.
 #ifndef POSBRIDGE_TESTSUPPORT_ASOTHERUSER_H_
 #define POSBRIDGE_TESTSUPPORT_ASOTHERUSER_H_
 

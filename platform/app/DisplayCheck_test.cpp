@@ -22,6 +22,7 @@
 #include <QLibraryInfo>
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/OwnVarLib.h"
 #include "testsupport/RunCommand.h"
 #include "testsupport/WestonServer.h"
 #include "testsupport/XvfbServer.h"
@@ -383,9 +384,8 @@ TEST_F(DisplayCheckTest, WithoutAWaylandPluginEveryWindowedProgramSaysWhyItCanno
   for (const auto& program : kPrograms) {
     for (const auto& row : rows) {
       SCOPED_TRACE(std::string(program.name) + " " + row.settings);
-      const std::string command = "unshare --mount --propagation private sh -c 'mount --bind \"$0\" \"$1\" && shift && "
-                                  "exec \"$@\"' '" + without.string() + "' '" + platforms.string() + "' " +
-                                  Unset(row.settings) + " '" + program.path + "'" + kArgument + " 2>&1 >/dev/null";
+      const std::string command = testsupport::WithFolderAt(without, platforms) + " " + Unset(row.settings) + " '" +
+                                  program.path + "'" + kArgument + " 2>&1 >/dev/null";
       ExpectTheLine(command, program.name, program.path, row.line);
     }
   }
