@@ -17,6 +17,7 @@
 
 #include "testsupport/AsOtherUser.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FileBytes.h"
 
 namespace {
 
@@ -144,6 +145,17 @@ TEST(AsOtherUser, ABodyPastItsDeadlineIsKilledAndTheTestFails) {
                           "still running after its deadline of 1 s");
   EXPECT_EQ(status, -1);
   EXPECT_EQ(testsupport::AsOtherUser([] { return 7; }), 7);
+}
+
+// A file that opens but whose read fails (a folder here; a /proc file of a
+// process that ends while it is read) is read as empty, not thrown out of
+// the test as an exception.
+TEST(FileBytes, AFileWhoseReadFailsIsEmpty) {
+  TempDir dir;
+  std::ofstream(dir.path / "file") << "bytes";
+  EXPECT_EQ(testsupport::FileBytes(dir.path / "file"), "bytes");
+  EXPECT_EQ(testsupport::FileBytes(dir.path / "missing"), "");
+  EXPECT_EQ(testsupport::FileBytes(dir.path), "");
 }
 
 }  // namespace
